@@ -1,0 +1,33 @@
+# Thin wrapper around CMake. `make run` and `make test` do everything on a fresh Debian machine.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: setup configure build run gui test bench screenshots clean
+
+setup:
+	./scripts/install-deps
+
+configure: setup
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./scripts/convert-samples $(BUILD_DIR)/bin/FacetryICO
+
+gui: build
+	$(BUILD_DIR)/bin/FacetryICO
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./scripts/bench $(BUILD_DIR)
+
+screenshots: build
+	./scripts/screenshots $(BUILD_DIR)/bin/FacetryICO
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace facetry {
+
+// sRGB transfer curve, single precision. No clamping.
+float SrgbToLinear(float x);
+// Clamps to 0..1 first, then encodes.
+float LinearToSrgb(float x);
+
+void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float& a, float& bb);
+// Clipped per channel, rounded half to even; NaN becomes 0.
+void OklabToRgb(float L, float a, float bb, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+
+// Point-symmetric power curve about (0.5, 0.5); identity for p <= 1.001.
+float ApplySymmetricSCurve(float x, float p);
+
+// Catmull-Rom (a = -0.5) weights for taps at -1, 0, +1, +2; writes weights[0..3].
+void ComputeCatmullRomWeights(float t, std::span<float> weights);
+
+}  // namespace facetry

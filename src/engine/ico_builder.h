@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+
+#include <Magick++.h>
+
+#include "engine/icon_shape.h"
+#include "engine/source_planes.h"
+
+namespace facetry {
+
+// Raised for a size outside 1..256; what() is the full text including the parameter note.
+class ArgumentOutOfRangeError : public std::out_of_range {
+public:
+    ArgumentOutOfRangeError(const std::string& message, const std::string& paramName);
+    const std::string& Message() const { return message_; }
+    const std::string& ParamName() const { return paramName_; }
+
+private:
+    std::string message_;
+    std::string paramName_;
+};
+
+// Raised for an empty size list and for failed pixel exports.
+class InvalidOperationError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+class IcoBuilder {
+public:
+    // Reads the first frame of `inputPath` and writes one frame per distinct size to
+    // `outputPath`, smallest first. Throws with a readable message on any failure; on
+    // failure no output file is created or changed.
+    static void ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                                  std::span<const std::uint32_t> targetSizes, IconShape shape);
+
+    // One size x size frame from the normalised, bled master image and its planes.
+    static Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
+                                                  std::uint32_t size);
+};
+
+}  // namespace facetry
