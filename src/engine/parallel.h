@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace facetry {
+
+// Runs body(i) once for every i in [0, count) on the calling thread and on a shared pool of
+// worker threads, and returns when all have finished. Calls may nest: a body may itself call
+// ParallelFor; the caller always works on its own items, so nothing waits on an idle queue.
+// The first exception thrown by a body is rethrown here once every started item has ended
+// (items not yet started are then skipped). Each item must write only its own outputs, so the
+// result never depends on how the items were spread over threads.
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// The number of threads (caller included) that one ParallelFor may use. Defaults to the
+// hardware's thread count; 1 runs every loop inline on the caller. Meant for benchmarks and tests.
+std::size_t ParallelThreadLimit();
+void SetParallelThreadLimit(std::size_t threads);
+
+}  // namespace facetry
