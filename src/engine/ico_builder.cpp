@@ -1,0 +1,264 @@
+// The conversion pipeline: one source image file in, one ICO file out.
+#include "engine/ico_builder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/parallel.h"
+#include "engine/shape_mask.h"
+#include "engine/source_planes.h"
+#include "engine/tier_engines.h"
+#include "engine/upscaler.h"
+
+namespace facetry {
+
+namespace {
+
+constexpr std::uint32_t kMaxIconSize = 256;
+constexpr std::uint32_t kLargestCrispSize = 24;
+
+std::string FullPathText(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).string();
+}
+
+// Readable text for a failed file operation, in the words users know from the desktop.
+std::string FileErrorMessage(int error, const std::filesystem::path& path, bool reading)
+{
+    const std::string full = FullPathText(path);
+    switch (error) {
+    case ENOENT:
+        return reading ? "Could not find file '" + full + "'." : "Could not find a part of the path '" + full + "'.";
+    case ENOTDIR:
+        return "Could not find a part of the path '" + full + "'.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "Access to the path '" + full + "' is denied.";
+    case ENOSPC:
+        return "There is not enough space on the disk: '" + full + "'.";
+    default:
+        return std::string(std::strerror(error)) + ": '" + full + "'.";
+    }
+}
+
+std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetSizes)
+{
+    std::vector<std::uint32_t> sizes(targetSizes.begin(), targetSizes.end());
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    if (sizes.empty()) {
+        throw InvalidOperationError("At least one size must be selected.");
+    }
+    if (sizes.front() == 0 || sizes.back() > kMaxIconSize) {
+        throw ArgumentOutOfRangeError("ICO icon sizes must be between 1 and 256 pixels.", "targetSizes");
+    }
+    return sizes;
+}
+
+Magick::Blob ReadWholeFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw std::runtime_error(FileErrorMessage(EISDIR, path, true));
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error(FileErrorMessage(errno != 0 ? errno : ENOENT, path, true));
+    }
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        throw std::runtime_error(FileErrorMessage(errno != 0 ? errno : EIO, path, true));
+    }
+    return Magick::Blob(bytes.data(), bytes.size());
+}
+
+// First frame only; the format comes from the content, never from the file name.
+Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
+{
+    const Magick::Blob blob = ReadWholeFile(inputPath);
+    Magick::Image image;
+    image.quiet(true);
+    image.subImage(0);
+    image.subRange(1);
+    image.read(blob);
+    if (image.columns() == 0 || image.rows() == 0) {
+        throw std::runtime_error("The image has no pixels.");
+    }
+    return image;
+}
+
+// A non-square picture becomes a square on fully transparent black; nothing is stretched or cut.
+void PadToSquare(Magick::Image& image)
+{
+    const std::size_t width = image.columns();
+    const std::size_t height = image.rows();
+    if (width == height) {
+        return;
+    }
+    const Magick::Color transparent("rgba(0,0,0,0)");
+    image.backgroundColor(transparent);
+    const std::size_t side = std::max(width, height);
+    image.extent(Magick::Geometry(side, side), transparent, MagickCore::CenterGravity);
+    image.repage();
+}
+
+bool IsExactCopySize(const Magick::Image& master, std::uint32_t size)
+{
+    return master.columns() == size && master.rows() == size;
+}
+
+// Pixels of one resampled frame; the engines read only the planes.
+RgbaBuffer RenderFramePixels(const SourceOklabImage& planes, std::uint32_t size)
+{
+    const auto width = static_cast<std::uint32_t>(planes.Width);
+    const auto height = static_cast<std::uint32_t>(planes.Height);
+    if (width >= size && height >= size) {
+        return size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
+                                         : RenderHighResOklabPixels(planes, size);
+    }
+    return RenderUpscaledPixels(planes, size);
+}
+
+// A file next to the target that nobody else will pick, created exclusively.
+struct TemporaryFile {
+    std::filesystem::path Path;
+    std::FILE* Handle = nullptr;
+};
+
+TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device randomDevice;
+    const std::filesystem::path folder = target.parent_path();
+    int lastError = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ostringstream name;
+        name << '.' << target.filename().string() << '.' << std::hex << randomDevice() << counter++ << ".tmp";
+        const std::filesystem::path candidate = folder / name.str();
+        errno = 0;
+        std::FILE* handle = std::fopen(candidate.string().c_str(), "wbx");
+        if (handle != nullptr) {
+            return TemporaryFile{candidate, handle};
+        }
+        lastError = errno;
+        if (lastError != EEXIST) {
+            break;
+        }
+    }
+    throw std::runtime_error(FileErrorMessage(lastError, target, false));
+}
+
+// Writes the bytes to a temporary file in the target's folder and renames it over the
+// target only when every byte is on disk, so a failure never leaves a broken or missing icon.
+void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Blob& bytes)
+{
+    TemporaryFile temp = CreateTemporaryFileBeside(target);
+    const auto* data = static_cast<const char*>(bytes.data());
+    errno = 0;
+    const bool written = std::fwrite(data, 1, bytes.length(), temp.Handle) == bytes.length();
+    int writeError = errno;
+    const bool closed = std::fclose(temp.Handle) == 0;
+    if (!closed && writeError == 0) {
+        writeError = errno;
+    }
+    std::error_code ignored;
+    if (!written || !closed) {
+        std::filesystem::remove(temp.Path, ignored);
+        throw std::runtime_error(FileErrorMessage(writeError != 0 ? writeError : EIO, target, false));
+    }
+    std::error_code renameError;
+    std::filesystem::rename(temp.Path, target, renameError);
+    if (renameError) {
+        std::filesystem::remove(temp.Path, ignored);
+        throw std::runtime_error(FileErrorMessage(renameError.value(), target, false));
+    }
+}
+
+}  // namespace
+
+ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
+    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
+{
+}
+
+Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
+                                                   std::uint32_t size)
+{
+    if (IsExactCopySize(master, size)) {
+        return master;  // Magick++ copies on write: the frame never changes the master
+    }
+    return CreateImageFromRgbaBuffer(RenderFramePixels(planes, size));
+}
+
+void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                                   std::span<const std::uint32_t> targetSizes, IconShape shape)
+{
+    const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
+
+    Magick::Image master = ReadFirstFrame(inputPath);
+    master.autoOrient();
+    EnsureSrgbRgba8(master);
+
+    if (shape != IconShape::Square) {
+        ApplyShapeMask(master, shape);
+    } else {
+        PadToSquare(master);
+    }
+
+    SourceOklabImage planes;
+    const bool needsMasterCopy =
+        std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) { return IsExactCopySize(master, size); });
+    {
+        std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
+        if (needsMasterCopy) {
+            // Only a frame copied from the master shows these colours; larger masters skip the write-back.
+            ApplyRgbaBufferToImage(bled, master);
+        }
+    }
+    if (!needsMasterCopy) {
+        master = Magick::Image();  // release the full-size pixels early; the frames read only the planes
+    }
+
+    // The frames are independent: render their pixels concurrently, then wrap them in order.
+    std::vector<RgbaBuffer> pixels(sizes.size());
+    ParallelFor(sizes.size(), [&](std::size_t i) {
+        if (!IsExactCopySize(master, sizes[i])) {
+            pixels[i] = RenderFramePixels(planes, sizes[i]);
+        }
+    });
+    planes = SourceOklabImage();
+
+    std::list<Magick::Image> frames;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        Magick::Image frame = IsExactCopySize(master, sizes[i]) ? master : CreateImageFromRgbaBuffer(pixels[i]);
+        pixels[i] = RgbaBuffer();
+        EnsureSrgbRgba8(frame);
+        frame.magick("ICO");
+        frames.push_back(std::move(frame));
+    }
+    master = Magick::Image();
+
+    Magick::Blob encoded;
+    Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
+    frames.clear();
+    ReplaceFileAtomically(outputPath, encoded);
+}
+
+}  // namespace facetry

@@ -1,0 +1,81 @@
+// Rounded-square and circle outlines, drawn once at the master image's resolution.
+#include "engine/shape_mask.h"
+
+#include <algorithm>
+#include <list>
+
+namespace facetry {
+
+namespace {
+
+constexpr double kCornerRadiusFraction = 0.2;
+
+// Offset that ImageMagick's centre gravity gives a region of `inner` inside `outer`.
+::ssize_t CenterOffset(std::size_t outer, std::size_t inner)
+{
+    return static_cast<::ssize_t>(outer / 2 - inner / 2);
+}
+
+void CropToCenteredSquare(Magick::Image& image)
+{
+    const std::size_t width = image.columns();
+    const std::size_t height = image.rows();
+    if (width == height) {
+        return;
+    }
+    const std::size_t side = std::min(width, height);
+    image.crop(Magick::Geometry(side, side, CenterOffset(width, side), CenterOffset(height, side)));
+    image.repage();
+}
+
+std::list<Magick::Drawable> ShapeDrawing(IconShape shape, std::size_t width, std::size_t height)
+{
+    std::list<Magick::Drawable> drawing;
+    drawing.emplace_back(Magick::DrawableFillColor(Magick::Color("white")));
+    const double w = static_cast<double>(width);
+    const double h = static_cast<double>(height);
+    switch (shape) {
+    case IconShape::Rounded: {
+        const double corner = kCornerRadiusFraction * w;
+        drawing.emplace_back(Magick::DrawableRoundRectangle(0.0, 0.0, w - 1.0, h - 1.0, corner, corner));
+        break;
+    }
+    case IconShape::Circle: {
+        const double cx = (w - 1.0) / 2.0;
+        const double cy = (h - 1.0) / 2.0;
+        const double radius = (std::min(w, h) - 1.0) / 2.0;
+        drawing.emplace_back(Magick::DrawableCircle(cx, cy, cx, cy - radius));
+        break;
+    }
+    default:
+        // An unknown shape draws nothing: the mask stays fully transparent.
+        break;
+    }
+    return drawing;
+}
+
+}  // namespace
+
+void ApplyShapeMask(Magick::Image& image, IconShape shape)
+{
+    if (shape == IconShape::Square) {
+        return;
+    }
+    if (image.columns() < 2 || image.rows() < 2) {
+        return;
+    }
+    CropToCenteredSquare(image);
+
+    const std::size_t width = image.columns();
+    const std::size_t height = image.rows();
+    Magick::Image mask(Magick::Geometry(width, height), Magick::Color("rgba(0,0,0,0)"));
+    mask.matte(true);
+    mask.draw(ShapeDrawing(shape, width, height));
+
+    if (!image.matte()) {
+        image.alphaChannel(MagickCore::OpaqueAlphaChannel);
+    }
+    image.composite(mask, 0, 0, MagickCore::DstInCompositeOp);
+}
+
+}  // namespace facetry
