@@ -1,0 +1,281 @@
+// The conversion pipeline end to end: sizes, reading, squaring, dispatch and the ICO write.
+#include "engine/ico_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "engine/shape_mask.h"
+#include "engine/source_planes.h"
+#include "engine/tier_engines.h"
+#include "engine/upscaler.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace facetry {
+namespace {
+
+class IcoBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("facetry-ico-builder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+
+    // A picture with a coloured left half, a different right half and a soft transparent border.
+    fs::path WriteImage(const std::string& name, std::size_t width, std::size_t height,
+                        const std::string& colour = "#3366cc")
+    {
+        Magick::Image image(Magick::Geometry(width, height), Magick::Color(colour));
+        image.draw(Magick::DrawableFillColor(Magick::Color("#ffcc00")));
+        image.draw(Magick::DrawableRectangle(0, 0, static_cast<double>(width) / 2.0, static_cast<double>(height)));
+        const fs::path path = Path(name);
+        image.write(path.string());
+        return path;
+    }
+
+    static std::vector<Magick::Image> ReadFrames(const fs::path& ico)
+    {
+        std::vector<Magick::Image> frames;
+        Magick::readImages(&frames, ico.string());
+        return frames;
+    }
+
+    std::vector<fs::path> FolderEntries() const
+    {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            entries.push_back(entry.path().filename());
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(IcoBuilderTest, WritesOneFramePerDistinctSizeSmallestFirst)
+{
+    const fs::path input = WriteImage("photo.png", 300, 300);
+    const std::array<std::uint32_t, 4> sizes{256, 16, 16, 48};
+    IcoBuilder::ConvertImageToIco(input, Path("photo.ico"), sizes, IconShape::Square);
+
+    const auto frames = ReadFrames(Path("photo.ico"));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].columns(), 16u);
+    EXPECT_EQ(frames[1].columns(), 48u);
+    EXPECT_EQ(frames[2].columns(), 256u);
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame.columns(), frame.rows());
+        EXPECT_TRUE(frame.matte()) << "every frame carries alpha";
+    }
+}
+
+TEST_F(IcoBuilderTest, RejectsBadSizeListsBeforeTouchingAnyFile)
+{
+    struct Case {
+        std::vector<std::uint32_t> sizes;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{}, "At least one size must be selected."},
+        {{0, 16}, "ICO icon sizes must be between 1 and 256 pixels. (Parameter 'targetSizes')"},
+        {{16, 257}, "ICO icon sizes must be between 1 and 256 pixels. (Parameter 'targetSizes')"},
+    };
+    for (const auto& c : cases) {
+        // The input does not even exist: the size check must come first.
+        try {
+            IcoBuilder::ConvertImageToIco(Path("missing.png"), Path("out.ico"), c.sizes, IconShape::Square);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+        EXPECT_FALSE(fs::exists(Path("out.ico")));
+    }
+    EXPECT_THROW(IcoBuilder::ConvertImageToIco(Path("missing.png"), Path("out.ico"), std::vector<std::uint32_t>{},
+                                               IconShape::Square),
+                 InvalidOperationError);
+    EXPECT_THROW(IcoBuilder::ConvertImageToIco(Path("missing.png"), Path("out.ico"), std::vector<std::uint32_t>{300},
+                                               IconShape::Square),
+                 ArgumentOutOfRangeError);
+}
+
+TEST_F(IcoBuilderTest, PadsAWidePictureWithTransparentRowsAndNeverStretchesIt)
+{
+    const fs::path input = WriteImage("wide.png", 200, 100);
+    IcoBuilder::ConvertImageToIco(input, Path("wide.ico"), std::vector<std::uint32_t>{200}, IconShape::Square);
+
+    const auto frames = ReadFrames(Path("wide.ico"));
+    ASSERT_EQ(frames.size(), 1u);
+    Magick::Image frame = frames[0];
+    ASSERT_EQ(frame.columns(), 200u);
+    std::vector<std::uint8_t> rgba(200 * 200 * 4);
+    frame.write(0, 0, 200, 200, "RGBA", Magick::CharPixel, rgba.data());
+    auto alphaAt = [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * 200 + x) * 4 + 3]; };
+    EXPECT_EQ(alphaAt(100, 0), 0);
+    EXPECT_EQ(alphaAt(100, 49), 0);
+    EXPECT_EQ(alphaAt(100, 50), 255);
+    EXPECT_EQ(alphaAt(100, 149), 255);
+    EXPECT_EQ(alphaAt(100, 150), 0);
+    EXPECT_EQ(alphaAt(199, 199), 0);
+}
+
+TEST_F(IcoBuilderTest, UsesOnlyTheFirstFrameOfAnAnimation)
+{
+    std::list<Magick::Image> animation;
+    animation.emplace_back(Magick::Geometry(64, 64), Magick::Color("red"));
+    animation.emplace_back(Magick::Geometry(64, 64), Magick::Color("blue"));
+    Magick::writeImages(animation.begin(), animation.end(), Path("anim.gif").string());
+
+    IcoBuilder::ConvertImageToIco(Path("anim.gif"), Path("anim.ico"), std::vector<std::uint32_t>{64},
+                                  IconShape::Square);
+    Magick::Image frame = ReadFrames(Path("anim.ico")).at(0);
+    std::array<std::uint8_t, 4> pixel{};
+    frame.write(32, 32, 1, 1, "RGBA", Magick::CharPixel, pixel.data());
+    EXPECT_EQ(pixel, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(IcoBuilderTest, ReadsByContentNotByExtension)
+{
+    const fs::path png = WriteImage("real.png", 40, 40);
+    fs::copy_file(png, Path("named-as.jpg"));
+    IcoBuilder::ConvertImageToIco(Path("named-as.jpg"), Path("out.ico"), std::vector<std::uint32_t>{16},
+                                  IconShape::Square);
+    EXPECT_EQ(ReadFrames(Path("out.ico")).size(), 1u);
+}
+
+TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
+{
+    {
+        std::ofstream corrupt(Path("corrupt.png"), std::ios::binary);
+        corrupt << "\x89PNG\r\n\x1a\n this is not really a picture";
+    }
+    {
+        std::ofstream previous(Path("keep.ico"), std::ios::binary);
+        previous << "previous icon";
+    }
+    const std::vector<std::uint32_t> sizes{16, 32};
+    EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(Path("corrupt.png"), Path("keep.ico"), sizes, IconShape::Square));
+    EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(Path("corrupt.png"), Path("new.ico"), sizes, IconShape::Rounded));
+
+    std::ifstream kept(Path("keep.ico"), std::ios::binary);
+    const std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptText, "previous icon") << "a failed conversion must not touch the existing icon";
+    EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"corrupt.png", "keep.ico"}));
+}
+
+TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
+{
+    try {
+        IcoBuilder::ConvertImageToIco(Path("nothing.png"), Path("out.ico"), std::vector<std::uint32_t>{16},
+                                      IconShape::Square);
+        ADD_FAILURE() << "missing input accepted";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("Could not find file"), std::string::npos) << error.what();
+    }
+
+    const fs::path input = WriteImage("ok.png", 32, 32);
+    try {
+        // The "folder" is a file: nothing can be created below it.
+        IcoBuilder::ConvertImageToIco(input, input / "ok.ico", std::vector<std::uint32_t>{16}, IconShape::Square);
+        ADD_FAILURE() << "write below a file accepted";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("Could not find a part of the path"), std::string::npos)
+            << error.what();
+    }
+
+    if (::geteuid() != 0) {  // root ignores folder permissions
+        const fs::path locked = Path("locked");
+        fs::create_directories(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(input, locked / "ok.ico", std::vector<std::uint32_t>{16},
+                                                       IconShape::Square));
+        fs::permissions(locked, fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+}
+
+TEST_F(IcoBuilderTest, ReplacesAnExistingIconCompletely)
+{
+    const fs::path input = WriteImage("photo.png", 64, 64);
+    {
+        std::ofstream previous(Path("photo.ico"), std::ios::binary);
+        previous << std::string(100000, 'x');
+    }
+    IcoBuilder::ConvertImageToIco(input, Path("photo.ico"), std::vector<std::uint32_t>{16}, IconShape::Square);
+    EXPECT_EQ(ReadFrames(Path("photo.ico")).size(), 1u);
+    EXPECT_LT(fs::file_size(Path("photo.ico")), 100000u);
+    EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"photo.ico", "photo.png"}));
+}
+
+// The frame of each size comes from the engine the size belongs to.
+TEST_F(IcoBuilderTest, DispatchesEachSizeToItsEngine)
+{
+    Magick::Image master(Magick::Geometry(100, 100), Magick::Color("#336699"));
+    master.draw(Magick::DrawableFillColor(Magick::Color("#ffcc00")));
+    master.draw(Magick::DrawableCircle(50, 50, 50, 20));
+    EnsureSrgbRgba8(master);
+    SourceOklabImage planes;
+    ApplyRgbaBufferToImage(ExtractAndBleedRgbaBuffer(master, planes), master);
+
+    auto bytesOf = [](Magick::Image image) {
+        std::vector<std::uint8_t> rgba(image.columns() * image.rows() * 4);
+        image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, rgba.data());
+        return rgba;
+    };
+    struct Case {
+        std::uint32_t size;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases{
+        {16, RenderCrispArtisanPixels(planes, 16).Pixels},  {24, RenderCrispArtisanPixels(planes, 24).Pixels},
+        {25, RenderHighResOklabPixels(planes, 25).Pixels},  {32, RenderHighResOklabPixels(planes, 32).Pixels},
+        {100, bytesOf(master)},                              {101, RenderUpscaledPixels(planes, 101).Pixels},
+        {256, RenderUpscaledPixels(planes, 256).Pixels},
+    };
+    for (const auto& c : cases) {
+        Magick::Image frame = IcoBuilder::CreateTierOptimizedFrame(master, planes, c.size);
+        EXPECT_EQ(frame.columns(), c.size);
+        EXPECT_EQ(bytesOf(frame), c.expected) << "size " << c.size;
+    }
+}
+
+TEST_F(IcoBuilderTest, OpaqueSourcesGainAlphaAndShapesMaskEveryFrame)
+{
+    Magick::Image jpeg(Magick::Geometry(120, 80), Magick::Color("#20a060"));
+    jpeg.write(Path("field.jpg").string());
+    IcoBuilder::ConvertImageToIco(Path("field.jpg"), Path("field.ico"), std::vector<std::uint32_t>{16, 48, 80},
+                                  IconShape::Circle);
+    for (Magick::Image frame : ReadFrames(Path("field.ico"))) {
+        const std::size_t side = frame.columns();
+        std::array<std::uint8_t, 4> corner{};
+        std::array<std::uint8_t, 4> centre{};
+        frame.write(0, 0, 1, 1, "RGBA", Magick::CharPixel, corner.data());
+        frame.write(side / 2, side / 2, 1, 1, "RGBA", Magick::CharPixel, centre.data());
+        EXPECT_EQ(corner[3], 0) << side;
+        EXPECT_EQ(centre[3], 255) << side;
+    }
+}
+
+}  // namespace
+}  // namespace facetry
