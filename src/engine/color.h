@@ -10,6 +10,12 @@ float SrgbToLinear(float x);
 // Clamps to 0..1 first, then encodes.
 float LinearToSrgb(float x);
 
+// SrgbToLinear(value / 255), from a table.
+float SrgbByteToLinear(std::uint8_t value);
+
+// Linear sRGB to Oklab (the second half of RgbToOklab).
+void LinearRgbToOklab(float r, float g, float b, float& L, float& a, float& bb);
+
 void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float& a, float& bb);
 // Clipped per channel, rounded half to even; NaN becomes 0.
 void OklabToRgb(float L, float a, float bb, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
