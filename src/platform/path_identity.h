@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace facetry {
+
+// The full form of a path: made absolute against the current working folder and lexically
+// normalised ("a/./b/../c.png" -> "/cwd/a/c.png"). Symbolic links are not resolved.
+std::filesystem::path FullPath(const std::filesystem::path& path);
+
+// A key under which two paths naming the same entry compare equal: the full path, compared
+// exactly on POSIX (the file system tells case apart) and without regard to case on Windows.
+std::string PathIdentityKey(const std::filesystem::path& path);
+
+inline bool IsSamePath(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return PathIdentityKey(a) == PathIdentityKey(b);
+}
+
+}  // namespace facetry

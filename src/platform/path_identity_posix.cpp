@@ -1,0 +1,10 @@
+#include "platform/path_identity.h"
+
+namespace facetry {
+
+std::string PathIdentityKey(const std::filesystem::path& path)
+{
+    return FullPath(path).native();
+}
+
+}  // namespace facetry

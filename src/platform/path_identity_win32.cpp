@@ -1,0 +1,17 @@
+#include "platform/path_identity.h"
+
+#include "platform/win32_text.h"
+
+namespace facetry {
+
+std::string PathIdentityKey(const std::filesystem::path& path)
+{
+    std::wstring key = FullPath(path).native();
+    if (!key.empty()) {
+        // Ordinal, case-insensitive: the system's own upper-case mapping, culture-independent.
+        ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    }
+    return win32::WideToUtf8(key);
+}
+
+}  // namespace facetry

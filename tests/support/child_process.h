@@ -1,0 +1,222 @@
+#pragma once
+
+// Runs a program as a child process with chosen standard streams, environment, working
+// folder and (when the tests run as root) user, and collects what it printed.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace facetry::test {
+
+enum class StreamTarget {
+    Pipe,           // captured through a pipe
+    FileTruncate,   // the named file, emptied first (like `> file`)
+    FileKeep,       // the named file opened for writing at offset 0 without truncation (like `1<> file`)
+    DevNull,        // /dev/null
+    SameAsOutput,   // a duplicate of the child's standard output (like `2>&1`); error only
+    Terminal,       // a pseudo-terminal in raw mode, captured; output may share it with error
+};
+
+struct StreamSpec {
+    StreamTarget target = StreamTarget::Pipe;
+    std::filesystem::path file;
+};
+
+struct ChildOptions {
+    std::vector<std::string> args;  // without the program name
+    std::filesystem::path workingDirectory;
+    // Environment changes on top of the test's own: a value sets, nullopt removes.
+    std::map<std::string, std::optional<std::string>> environment;
+    StreamSpec output;
+    StreamSpec error;
+    bool runAsNobody = false;  // drop root rights in the child (only when the tests run as root)
+};
+
+struct ChildResult {
+    int exitCode = -1;
+    std::string output;    // the output pipe, or the terminal when either stream used it
+    std::string error;     // the error pipe
+};
+
+inline uid_t NobodyUid()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    return entry != nullptr ? entry->pw_uid : 65534;
+}
+
+inline gid_t NobodyGid()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    return entry != nullptr ? entry->pw_gid : 65534;
+}
+
+namespace detail {
+
+inline int OpenTarget(const StreamSpec& spec, int pipeWriteEnd, int terminalSlave)
+{
+    switch (spec.target) {
+    case StreamTarget::Pipe:
+        return pipeWriteEnd;
+    case StreamTarget::FileTruncate:
+        return ::open(spec.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    case StreamTarget::FileKeep:
+        return ::open(spec.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    case StreamTarget::DevNull:
+        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    case StreamTarget::Terminal:
+        return terminalSlave;
+    case StreamTarget::SameAsOutput:
+        return -1;
+    }
+    return -1;
+}
+
+}  // namespace detail
+
+inline ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options)
+{
+    // Everything the child needs is prepared before fork: after it only plain system calls.
+    std::vector<std::string> argStorage;
+    argStorage.push_back(program.string());
+    argStorage.insert(argStorage.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (auto& arg : argStorage) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    std::map<std::string, std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) {
+            env[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    for (const auto& [name, value] : options.environment) {
+        if (value) {
+            env[name] = *value;
+        } else {
+            env.erase(name);
+        }
+    }
+    std::vector<std::string> envStorage;
+    for (const auto& [name, value] : env) {
+        envStorage.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : envStorage) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+
+    int terminalMaster = -1;
+    int terminalSlave = -1;
+    if (options.output.target == StreamTarget::Terminal || options.error.target == StreamTarget::Terminal) {
+        terminalMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminalMaster < 0 || ::grantpt(terminalMaster) != 0 || ::unlockpt(terminalMaster) != 0) {
+            throw std::runtime_error("pseudo-terminal failed");
+        }
+        terminalSlave = ::open(::ptsname(terminalMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        ::tcgetattr(terminalSlave, &mode);
+        ::cfmakeraw(&mode);
+        ::tcsetattr(terminalSlave, TCSANOW, &mode);
+    }
+
+    const int outFd = detail::OpenTarget(options.output, outPipe[1], terminalSlave);
+    const int errFd = options.error.target == StreamTarget::SameAsOutput
+                          ? -1
+                          : detail::OpenTarget(options.error, errPipe[1], terminalSlave);
+    const bool errSameAsOut = options.error.target == StreamTarget::SameAsOutput;
+    const std::string workingDirectory = options.workingDirectory.string();
+    const bool dropRights = options.runAsNobody && ::geteuid() == 0;
+    const uid_t nobodyUid = NobodyUid();
+    const gid_t nobodyGid = NobodyGid();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errSameAsOut ? STDOUT_FILENO : errFd, STDERR_FILENO);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)) {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (terminalSlave >= 0) {
+        ::close(terminalSlave);
+    }
+    for (int fd : {outFd, errFd}) {
+        if (fd >= 0 && fd != outPipe[1] && fd != errPipe[1] && fd != terminalSlave) {
+            ::close(fd);
+        }
+    }
+
+    ChildResult result;
+    std::vector<pollfd> watched{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    if (terminalMaster >= 0) {
+        watched.push_back({terminalMaster, POLLIN, 0});
+    }
+    std::size_t open = watched.size();
+    char buffer[65536];
+    while (open > 0) {
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i].fd < 0 || watched[i].revents == 0) {
+                continue;
+            }
+            const ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                (i == 1 ? result.error : result.output).append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(watched[i].fd);
+                watched[i].fd = -1;
+                --open;
+            }
+        }
+    }
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace facetry::test
