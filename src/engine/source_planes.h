@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <Magick++.h>
@@ -32,6 +34,14 @@ struct StageTuningProfile {
 
 // Gives the image an opaque alpha channel if it has none, then sRGB, true colour with alpha, depth 8.
 void EnsureSrgbRgba8(Magick::Image& image);
+
+// Replaces the colour of every pixel with alpha <= 12 by the truncated mean of its coloured
+// 8-neighbours, ring by ring, at most 8 rings deep. Alpha bytes are never changed.
+void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height);
+
+// Oklab L, a, b and alpha (A / 255) planes of an RGBA buffer.
+void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
+                         SourceOklabImage& planes);
 
 // Exports the image as RGBA bytes, bleeds colour under (nearly) transparent pixels and
 // fills `planes` from the bled buffer. The image itself is not changed.

@@ -1,0 +1,22 @@
+#pragma once
+
+// Plain implementations that read like the description of each step, kept beside the tests to
+// pin the faster forms in src/engine. Nothing here is tuned for speed.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/rgba_buffer.h"
+#include "engine/source_planes.h"
+
+namespace facetry::reference {
+
+void Bleed(std::vector<std::uint8_t>& rgba, int width, int height);
+
+SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile);
+
+RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCurve);
+
+RgbaBuffer RenderUpscaled(const SourceOklabImage& source, std::uint32_t size);
+
+}  // namespace facetry::reference
