@@ -1,0 +1,92 @@
+#include "settings/settings_service.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "platform/executable_path.h"
+#include "settings/settings_json.h"
+
+namespace facetry {
+
+SettingsService& SettingsService::Instance()
+{
+    // Never destroyed, so late readers at process exit still find it.
+    static SettingsService* service = new SettingsService(ExecutableDirectory() / "settings.json");
+    return *service;
+}
+
+SettingsService::SettingsService(std::filesystem::path settingsPath) : settingsPath_(std::move(settingsPath))
+{
+    current_ = LoadSettings();
+}
+
+AppSettings& SettingsService::Current()
+{
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+AppSettings SettingsService::LoadSettings()
+{
+    std::lock_guard lock(mutex_);
+    try {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(settingsPath_, ec)) {
+            return AppSettings();
+        }
+        std::ifstream file(settingsPath_, std::ios::binary);
+        if (!file) {
+            return AppSettings();
+        }
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return AppSettings();
+        }
+        return ParseSettingsJson(text);
+    } catch (...) {
+        return AppSettings();  // nothing of a damaged file is kept
+    }
+}
+
+void SettingsService::SaveSettings()
+{
+    std::lock_guard lock(mutex_);
+    try {
+        const std::string text = SerializeSettingsJson(current_);
+        std::ofstream file(settingsPath_, std::ios::binary | std::ios::trunc);
+        if (file) {
+            file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+    } catch (...) {
+        // A read-only folder or a file in use: the choices stay in memory for this run.
+    }
+}
+
+void SettingsService::UpdateLanguage(std::string_view language)
+{
+    std::lock_guard lock(mutex_);
+    try {
+        current_.Language = std::string(language);
+    } catch (...) {
+        return;
+    }
+    SaveSettings();
+}
+
+void SettingsService::SaveFromViewModel(const ViewModelChoices& choices)
+{
+    std::lock_guard lock(mutex_);
+    try {
+        current_.SelectedSizes = choices.SelectedSizes;
+        current_.SelectedShape = choices.SelectedShape;
+        current_.OutputMode = choices.OutputMode;
+        current_.CustomOutputDirectory = choices.CustomOutputDirectory;
+    } catch (...) {
+        return;
+    }
+    SaveSettings();
+}
+
+}  // namespace facetry

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/app_settings.h"
+
+namespace facetry {
+
+// What the window's view model hands to SaveFromViewModel: its persisted options as plain values.
+struct ViewModelChoices {
+    std::vector<std::uint32_t> SelectedSizes;  // the selected chips' sizes, ascending
+    IconShape SelectedShape = IconShape::Square;
+    OutputFolderMode OutputMode = OutputFolderMode::SameFolder;
+    std::optional<std::string> CustomOutputDirectory;  // none when no folder is set
+};
+
+// Keeps the user's choices in settings.json beside the executable. Loads the file once, when
+// created; rewrites it whole on every save. Never reports an error to its callers: a missing or
+// damaged file gives the defaults, a failed write leaves the choices in memory only.
+class SettingsService {
+public:
+    // The one service of the process, created (and loaded) on first use.
+    static SettingsService& Instance();
+
+    // A service on an explicit settings file, loaded at once (the process's own uses
+    // ExecutableDirectory() / "settings.json").
+    explicit SettingsService(std::filesystem::path settingsPath);
+
+    SettingsService(const SettingsService&) = delete;
+    SettingsService& operator=(const SettingsService&) = delete;
+
+    // The live record. Obtained under the lock; its fields are read afterwards without it.
+    AppSettings& Current();
+
+    // Reads the settings file; defaults when it is missing or cannot be taken.
+    AppSettings LoadSettings();
+
+    // Writes Current to the settings file (truncate and write); failures are ignored.
+    void SaveSettings();
+
+    // Sets Current.Language ("en" or "ja") and saves.
+    void UpdateLanguage(std::string_view language);
+
+    // Copies the window's persisted options into Current, in field order, and saves.
+    void SaveFromViewModel(const ViewModelChoices& choices);
+
+    const std::filesystem::path& SettingsPath() const { return settingsPath_; }
+
+private:
+    std::filesystem::path settingsPath_;
+    // Re-entrant: the update operations hold it across their change and the save inside them.
+    std::recursive_mutex mutex_;
+    AppSettings current_;
+};
+
+}  // namespace facetry

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "settings/settings_json.h"
+#include "settings/settings_service.h"
+#include "support/temp_folder.h"
+
+namespace facetry {
+namespace {
+
+using test::ReadTextFile;
+using test::TempFolder;
+using test::WriteTextFile;
+
+TEST(SettingsService, MissingFileGivesDefaultsAndCreatesNothing)
+{
+    TempFolder temp;
+    SettingsService service(temp / "settings.json");
+    EXPECT_EQ(service.Current(), AppSettings());
+    EXPECT_FALSE(std::filesystem::exists(temp / "settings.json"));
+}
+
+TEST(SettingsService, DamagedFileGivesDefaultsAndStaysUntilTheNextSave)
+{
+    TempFolder temp;
+    const std::string damaged = "{\"Language\": \"ja\", \"SelectedSizes\": [-16]}";
+    WriteTextFile(temp / "settings.json", damaged);
+    SettingsService service(temp / "settings.json");
+    EXPECT_EQ(service.Current(), AppSettings());
+    EXPECT_EQ(ReadTextFile(temp / "settings.json"), damaged);
+
+    service.UpdateLanguage("en");
+    AppSettings expected;
+    expected.Language = "en";
+    EXPECT_EQ(ReadTextFile(temp / "settings.json"), SerializeSettingsJson(expected));
+}
+
+TEST(SettingsService, LoadsTheFileOnCreation)
+{
+    TempFolder temp;
+    WriteTextFile(temp / "settings.json",
+                  "\xEF\xBB\xBF{ // hand-edited\n \"Language\": \"ja\", \"SelectedShape\": \"circle\",\n"
+                  " \"OutputMode\": 1, \"CustomOutputDirectory\": \"/x\", }");
+    SettingsService service(temp / "settings.json");
+    const AppSettings& current = service.Current();
+    EXPECT_EQ(current.Language, std::optional<std::string>("ja"));
+    EXPECT_EQ(current.SelectedShape, IconShape::Circle);
+    EXPECT_EQ(current.OutputMode, OutputFolderMode::IconsSubfolder);
+    EXPECT_EQ(current.CustomOutputDirectory, std::optional<std::string>("/x"));
+}
+
+TEST(SettingsService, UpdatesRewriteTheWholeFileWithoutCommentsOrTrailingCommas)
+{
+    TempFolder temp;
+    WriteTextFile(temp / "settings.json", "{ /* old */ \"SelectedShape\": \"circle\", }");
+    SettingsService service(temp / "settings.json");
+
+    ViewModelChoices choices;
+    choices.SelectedSizes = {16, 32, 48, 256};
+    choices.SelectedShape = IconShape::Rounded;
+    choices.OutputMode = OutputFolderMode::CustomFolder;
+    choices.CustomOutputDirectory = "/out";
+    service.SaveFromViewModel(choices);
+
+    const std::string expected =
+        "\xEF\xBB\xBF{\r\n  \"Language\": \"\",\r\n  \"SelectedSizes\": [\r\n    16,\r\n    32,\r\n    48,\r\n"
+        "    256\r\n  ],\r\n  \"SelectedShape\": \"Rounded\",\r\n  \"OutputMode\": \"CustomFolder\",\r\n"
+        "  \"CustomOutputDirectory\": \"/out\"\r\n}";
+    EXPECT_EQ(ReadTextFile(temp / "settings.json"), expected);
+
+    SettingsService reloaded(temp / "settings.json");
+    EXPECT_EQ(reloaded.Current().SelectedSizes, choices.SelectedSizes);
+    EXPECT_EQ(reloaded.Current().SelectedShape, IconShape::Rounded);
+}
+
+TEST(SettingsService, AnEmptySizeSelectionIsSavedAndReloadsAsAllSizes)
+{
+    TempFolder temp;
+    SettingsService service(temp / "settings.json");
+    service.SaveFromViewModel(ViewModelChoices{});
+    EXPECT_NE(ReadTextFile(temp / "settings.json").find("\"SelectedSizes\": [],"), std::string::npos);
+    EXPECT_TRUE(service.Current().SelectedSizes.empty());
+
+    SettingsService reloaded(temp / "settings.json");
+    EXPECT_EQ(reloaded.Current().SelectedSizes, AppSettings().SelectedSizes);
+}
+
+TEST(SettingsService, AFailedWriteIsIgnoredAndMemoryKeepsTheChange)
+{
+    TempFolder temp;
+    // A folder where the file should be: nothing can be written there.
+    std::filesystem::create_directories(temp / "settings.json");
+    SettingsService service(temp / "settings.json");
+    EXPECT_NO_THROW(service.UpdateLanguage("ja"));
+    EXPECT_EQ(service.Current().Language, std::optional<std::string>("ja"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "settings.json"));
+
+    SettingsService nowhere(temp / "missing-folder" / "settings.json");
+    EXPECT_NO_THROW(nowhere.SaveSettings());
+    EXPECT_FALSE(std::filesystem::exists(temp / "missing-folder"));
+}
+
+TEST(SettingsService, SaveReplacesALongerFileCompletely)
+{
+    TempFolder temp;
+    WriteTextFile(temp / "settings.json", std::string(5000, ' ') + "{}");
+    SettingsService service(temp / "settings.json");
+    service.SaveSettings();
+    EXPECT_EQ(ReadTextFile(temp / "settings.json"), SerializeSettingsJson(AppSettings()));
+}
+
+}  // namespace
+}  // namespace facetry
