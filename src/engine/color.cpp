@@ -1,7 +1,9 @@
 #include "engine/color.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace facetry {
@@ -57,6 +59,50 @@ std::uint8_t EncodeChannel(float linear)
 
 }  // namespace
 
+namespace {
+
+// Cube root of x in [0, 1e30] with no branch, so that loops over arrays of it vectorise: a first
+// guess of x^(-1/3) from the exponent bits (within 3.5 %), four Newton steps r' = r (4 - x r^3) / 3
+// in double (each squares the error), then x r^2, rounded once to single precision. Gives 0 for 0.
+inline float CubeRootCore(float x)
+{
+    const auto bits = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(x));
+    const std::int32_t guessBits = 0x54a22c00 - static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f));
+    const double xd = x;
+    double r = std::bit_cast<float>(guessBits);
+    for (int step = 0; step < 4; ++step) {
+        r = r * (4.0 - xd * r * r * r) * (1.0 / 3.0);
+    }
+    return static_cast<float>(xd * r * r);
+}
+
+}  // namespace
+
+float CubeRoot(float x)
+{
+    if (!(x >= 0.0f && x <= 1e30f) || (x > 0.0f && x < 1e-30f)) {
+        return std::cbrt(x);  // negatives, tiny, huge, infinite and NaN
+    }
+    return CubeRootCore(x);
+}
+
+void LinearRgbToOklabRow(const float* __restrict r, const float* __restrict g, const float* __restrict b,
+                         float* __restrict L, float* __restrict A, float* __restrict B, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float l = 0.4122214708f * r[i] + 0.5363325363f * g[i] + 0.0514459929f * b[i];
+        const float m = 0.2119034982f * r[i] + 0.6806995451f * g[i] + 0.1073969566f * b[i];
+        const float s = 0.0883024619f * r[i] + 0.2817188376f * g[i] + 0.6299787005f * b[i];
+        // Linear sRGB in 0..1 keeps l, m and s in 0..1.01, inside the core's range.
+        const float l_ = CubeRootCore(l);
+        const float m_ = CubeRootCore(m);
+        const float s_ = CubeRootCore(s);
+        L[i] = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
+        A[i] = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;
+        B[i] = 0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_;
+    }
+}
+
 float SrgbByteToLinear(std::uint8_t value)
 {
     return kByteToLinear[value];
@@ -68,9 +114,9 @@ void LinearRgbToOklab(float r, float g, float b, float& L, float& a, float& bb)
     const float m = 0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b;
     const float s = 0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b;
 
-    const float l_ = std::cbrt(l);
-    const float m_ = std::cbrt(m);
-    const float s_ = std::cbrt(s);
+    const float l_ = CubeRoot(l);
+    const float m_ = CubeRoot(m);
+    const float s_ = CubeRoot(s);
 
     L = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
     a = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;

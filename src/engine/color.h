@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -10,11 +11,18 @@ float SrgbToLinear(float x);
 // Clamps to 0..1 first, then encodes.
 float LinearToSrgb(float x);
 
+// Real cube root, as std::cbrt to within rounding of the last bit, faster.
+float CubeRoot(float x);
+
 // SrgbToLinear(value / 255), from a table.
 float SrgbByteToLinear(std::uint8_t value);
 
 // Linear sRGB to Oklab (the second half of RgbToOklab).
 void LinearRgbToOklab(float r, float g, float b, float& L, float& a, float& bb);
+
+// LinearRgbToOklab over arrays of linear values in 0..1 (same results, vectorised).
+void LinearRgbToOklabRow(const float* r, const float* g, const float* b, float* L, float* A, float* B,
+                         std::size_t count);
 
 void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float& a, float& bb);
 // Clipped per channel, rounded half to even; NaN becomes 0.

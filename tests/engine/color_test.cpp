@@ -1,6 +1,8 @@
 #include "engine/color.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -185,6 +187,34 @@ TEST(CatmullRom, ShortDestinationFailsAfterWritingWhatFits)
     EXPECT_EQ(w[0], 0.0f);
     EXPECT_EQ(w[1], 1.0f);
     EXPECT_EQ(w[2], 0.0f);
+}
+
+}  // namespace
+}  // namespace facetry
+
+namespace facetry {
+namespace {
+
+TEST(CubeRoot, AgreesWithTheLibraryToTheLastBit)
+{
+    // Every float from 1e-6 to 2 in steps of a few hundred units in the last place, plus the
+    // values the fast path hands to the library.
+    std::size_t worst = 0;
+    for (float x = 1e-6f; x < 2.0f; x = std::nextafter(x * 1.0001f, 3.0f)) {
+        const float fast = CubeRoot(x);
+        const float library = std::cbrt(x);
+        const auto a = std::bit_cast<std::int32_t>(fast);
+        const auto b = std::bit_cast<std::int32_t>(library);
+        worst = std::max<std::size_t>(worst, static_cast<std::size_t>(std::abs(a - b)));
+    }
+    EXPECT_LE(worst, 1u);
+    const float cases[] = {0.0f, -0.0f, -8.0f, 1e-35f, 1e35f, std::numeric_limits<float>::infinity()};
+    for (float x : cases) {
+        EXPECT_EQ(CubeRoot(x), std::cbrt(x)) << x;
+    }
+    EXPECT_TRUE(std::isnan(CubeRoot(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(CubeRoot(27.0f), 3.0f);
+    EXPECT_EQ(CubeRoot(0.125f), 0.5f);
 }
 
 }  // namespace

@@ -57,14 +57,231 @@ void Bleed(std::vector<std::uint8_t>& rgba, int width, int height)
     }
 }
 
-SourceOklabImage EvaluateOklabStage(const SourceOklabImage&, std::uint32_t, const StageTuningProfile&)
+SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t size, const StageTuningProfile& profile)
 {
-    return {};
+    const int W = source.Width;
+    const int H = source.Height;
+    const int n = static_cast<int>(size);
+    const double sx = static_cast<double>(W) / n;
+    const double sy = static_cast<double>(H) / n;
+    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+
+    std::vector<float> stageL(nn), stageA(nn), stageB(nn), coverage(nn);
+    std::vector<float> darkL(nn), darkA(nn), darkB(nn), lightL(nn), lightA(nn), lightB(nn);
+
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const std::size_t o = static_cast<std::size_t>(i * n + j);
+            const double x0 = j * sx, x1 = (j + 1) * sx;
+            const double y0 = i * sy, y1 = (i + 1) * sy;
+            const int kBegin = std::clamp(static_cast<int>(std::floor(y0)), 0, H - 1);
+            const int kEnd = std::clamp(static_cast<int>(std::ceil(y1)) - 1, 0, H - 1);
+            const int mBegin = std::clamp(static_cast<int>(std::floor(x0)), 0, W - 1);
+            const int mEnd = std::clamp(static_cast<int>(std::ceil(x1)) - 1, 0, W - 1);
+
+            // Calls f(area, l, a, b, alpha, k, m) for every source pixel with a positive overlap.
+            auto forFootprint = [&](auto&& f) {
+                for (int k = kBegin; k <= kEnd; ++k) {
+                    const double oy = std::min(y1, k + 1.0) - std::max(y0, static_cast<double>(k));
+                    if (oy <= 0) continue;
+                    for (int m = mBegin; m <= mEnd; ++m) {
+                        const double ox = std::min(x1, m + 1.0) - std::max(x0, static_cast<double>(m));
+                        if (ox <= 0) continue;
+                        const float area = static_cast<float>(ox) * static_cast<float>(oy);
+                        const std::size_t s = static_cast<std::size_t>(k) * W + m;
+                        f(area, source.L[s], source.A[s], source.B[s], source.Alpha[s], k, m);
+                    }
+                }
+            };
+
+            float sumArea = 0, sumAlphaArea = 0;
+            float Lmin = std::numeric_limits<float>::max(), Lmax = -std::numeric_limits<float>::max();
+            float sW1 = 0, sW1L = 0, sW1A = 0, sW1B = 0;
+            forFootprint([&](float area, float l, float a, float b, float alpha, int, int) {
+                sumArea += area;
+                sumAlphaArea += alpha * area;
+                if (alpha > 0.12f) {
+                    Lmin = std::min(Lmin, l);
+                    Lmax = std::max(Lmax, l);
+                }
+                const float w1 = std::pow(alpha, 1.35f) * area;
+                if (w1 > 0.000001f) {
+                    sW1L += w1 * l;
+                    sW1A += w1 * a;
+                    sW1B += w1 * b;
+                    sW1 += w1;
+                }
+            });
+            const float cov = sumArea > 0 ? sumAlphaArea / sumArea : 0.0f;
+            coverage[o] = cov;
+            if (sW1 <= 0.000001f || Lmin > Lmax) continue;
+            const float mL = sW1L / sW1, ma = sW1A / sW1, mb = sW1B / sW1;
+
+            float T = (Lmin + Lmax) / 2;
+            if (Lmax - Lmin >= 0.03f) {
+                for (int round = 0; round < 2; ++round) {
+                    float dW = 0, dWL = 0, lW = 0, lWL = 0;
+                    forFootprint([&](float area, float l, float, float, float alpha, int, int) {
+                        const float w = area * alpha;
+                        if (w <= 0.000001f) return;
+                        if (l <= T) {
+                            dW += w;
+                            dWL += w * l;
+                        } else {
+                            lW += w;
+                            lWL += w * l;
+                        }
+                    });
+                    if (dW > 0.00001f && lW > 0.00001f) T = (dWL / dW + lWL / lW) / 2;
+                }
+            }
+
+            const float h = std::clamp(cov * 1.15f, 0.25f, 1.0f);
+            const float e = 0.25f * h + 1.25f;
+            float sw = 0, swl = 0, swc = 0, swca = 0, swcb = 0;
+            float dO = 0, dOL = 0, dOA = 0, dOB = 0, lO = 0, lOL = 0, lOA = 0, lOB = 0;
+            forFootprint([&](float area, float l, float a, float b, float alpha, int k, int m) {
+                if (alpha <= 0.001f) return;
+                const float dx = static_cast<float>(((m + 0.5) - (j + 0.5) * sx) / sx);
+                const float dy = static_cast<float>(((k + 0.5) - (i + 0.5) * sy) / sy);
+                const float g = std::exp(-(dx * dx + dy * dy) / 0.22f);
+                const float d = std::sqrt((l - mL) * (l - mL) + 1.5f * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
+                const float w = area * std::pow(alpha, e) * (1 + h * profile.CenterWeight * g) *
+                                (1 + d * h * profile.DetailWeight * g * alpha);
+                swl += w * l;
+                sw += w;
+                const float c = std::sqrt(a * a + b * b);
+                const float wc = w * (2 * c + 1);
+                swca += wc * a;
+                swcb += wc * b;
+                swc += wc;
+                const float ow = area * alpha * (4 * std::fabs(l - T) + 0.2f) * (1.6f * c + 1);
+                if (T >= l) {
+                    dOL += ow * l;
+                    dOA += ow * a;
+                    dOB += ow * b;
+                    dO += ow;
+                } else {
+                    lOL += ow * l;
+                    lOA += ow * a;
+                    lOB += ow * b;
+                    lO += ow;
+                }
+            });
+            const float L = sw > 0.000001f ? swl / sw : mL;
+            const float A = swc > 0.000001f ? swca / swc : ma;
+            const float B = swc > 0.000001f ? swcb / swc : mb;
+            stageL[o] = L;
+            stageA[o] = A;
+            stageB[o] = B;
+            float dL = Lmin, da = A, db = B, lL = Lmax, la = A, lb = B;
+            if (dO > 0.000001f) {
+                dL = dOL / dO;
+                da = dOA / dO;
+                db = dOB / dO;
+            }
+            if (lO > 0.000001f) {
+                lL = lOL / lO;
+                la = lOA / lO;
+                lb = lOB / lO;
+            }
+            darkL[o] = std::min(L, 0.75f * dL + 0.25f * Lmin);
+            darkA[o] = da;
+            darkB[o] = db;
+            lightL[o] = std::max(L, 0.75f * lL + 0.25f * Lmax);
+            lightA[o] = la;
+            lightB[o] = lb;
+        }
+    }
+
+    SourceOklabImage out;
+    out.Width = n;
+    out.Height = n;
+    out.L.assign(nn, 0.0f);
+    out.A.assign(nn, 0.0f);
+    out.B.assign(nn, 0.0f);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const std::size_t o = static_cast<std::size_t>(i * n + j);
+            if (coverage[o] <= 0.001f) continue;
+            float v = stageL[o], va = stageA[o], vb = stageB[o];
+            const float lo = darkL[o], hi = lightL[o];
+            float nw = 0, nL = 0, nA = 0, nB = 0;
+            for (int di = -1; di <= 1; ++di) {
+                for (int dj = -1; dj <= 1; ++dj) {
+                    if (di == 0 && dj == 0) continue;
+                    const int ni = i + di, nj = j + dj;
+                    if (ni < 0 || nj < 0 || ni >= n || nj >= n) continue;
+                    const std::size_t q = static_cast<std::size_t>(ni * n + nj);
+                    if (coverage[q] <= 0.1f) continue;
+                    const float w = coverage[q] * ((di == 0 || dj == 0) ? 1.0f : 0.5f);
+                    nw += w;
+                    nL += w * stageL[q];
+                    nA += w * stageA[q];
+                    nB += w * stageB[q];
+                }
+            }
+            float vertical = 0, horizontal = 0;
+            if (i > 0 && i < n - 1 && coverage[o - n] > 0.15f && coverage[o + n] > 0.15f) {
+                vertical = v - (stageL[o - n] + stageL[o + n]) / 2;
+            }
+            if (j > 0 && j < n - 1 && coverage[o - 1] > 0.15f && coverage[o + 1] > 0.15f) {
+                horizontal = v - (stageL[o - 1] + stageL[o + 1]) / 2;
+            }
+            const float q = std::fabs(horizontal) > std::fabs(vertical) ? horizontal : vertical;
+            if (nw > 0.00001f) {
+                nL /= nw;
+                nA /= nw;
+                nB /= nw;
+                v = std::clamp(v + (v - nL) * profile.Sharpen + q * profile.LocalContrast, lo, hi);
+                va = std::clamp(va + (va - nA) * profile.Sharpen * 0.38f, std::min(darkA[o], lightA[o]),
+                                std::max(darkA[o], lightA[o]));
+                vb = std::clamp(vb + (vb - nB) * profile.Sharpen * 0.38f, std::min(darkB[o], lightB[o]),
+                                std::max(darkB[o], lightB[o]));
+            }
+            if (hi - lo > 0.04f && profile.ToneCurve > 1.001f) {
+                const float t = std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f);
+                v = lo + ApplySymmetricSCurve(t, profile.ToneCurve) * (hi - lo);
+            }
+            const float u = stageL[o];
+            if (u > v && u > lo + 0.0001f) {
+                const float t = (u - v) / (u - lo);
+                va = va + (darkA[o] - va) * t * 0.5f;
+                vb = vb + (darkB[o] - vb) * t * 0.5f;
+            } else if (v > u && hi > u + 0.0001f) {
+                const float t = (v - u) / (hi - u);
+                va = va + (lightA[o] - va) * t * 0.5f;
+                vb = vb + (lightB[o] - vb) * t * 0.5f;
+            }
+            out.L[o] = v;
+            out.A[o] = va * profile.ChromaGain;
+            out.B[o] = vb * profile.ChromaGain;
+        }
+    }
+    out.Alpha = std::move(coverage);
+    return out;
 }
 
-RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage&, float)
+RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCurve)
 {
-    return {};
+    RgbaBuffer out;
+    out.Width = stage.Width;
+    out.Height = stage.Height;
+    out.Pixels.assign(static_cast<std::size_t>(stage.Width) * stage.Height * 4, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(stage.Width) * stage.Height; ++i) {
+        const float s = 255 * stage.Alpha[i];
+        if (s < 6) continue;
+        std::uint8_t r, g, b;
+        OklabToRgb(stage.L[i], stage.A[i], stage.B[i], r, g, b);
+        float t = std::clamp((s - 5) / 244, 0.0f, 1.0f);
+        t = ApplySymmetricSCurve(t, alphaCurve);
+        const float alpha = std::clamp(std::nearbyint(t * 255), 0.0f, 255.0f);
+        out.Pixels[4 * i] = r;
+        out.Pixels[4 * i + 1] = g;
+        out.Pixels[4 * i + 2] = b;
+        out.Pixels[4 * i + 3] = static_cast<std::uint8_t>(alpha);
+    }
+    return out;
 }
 
 RgbaBuffer RenderUpscaled(const SourceOklabImage&, std::uint32_t)

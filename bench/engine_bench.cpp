@@ -1,0 +1,172 @@
+// Micro-benchmarks of the rendering engine on synthetic icon-like sources.
+//
+//   engine_bench --benchmark_filter=Stage
+//
+// The last argument of every benchmark is the thread limit (1 = the caller alone).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/oklab_stage.h"
+#include "engine/parallel.h"
+#include "engine/source_planes.h"
+#include "engine/tier_engines.h"
+#include "engine/upscaler.h"
+
+namespace {
+
+using namespace facetry;
+
+constexpr std::uint32_t kStandardSizes[] = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
+
+// A disc with an anti-aliased rim on a clear background, gradients, lines, a checker, a soft glow
+// and a little noise: the mix of flat, detailed, opaque and partly transparent areas of an icon.
+std::vector<std::uint8_t> MakeIconRgba(int side)
+{
+    std::mt19937 rng(42);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(side) * side * 4);
+    const double c = side / 2.0, radius = 0.42 * side, glow = 0.49 * side;
+    const int lineEvery = std::max(8, side / 12), lineWidth = std::max(1, side / 256), cell = std::max(2, side / 64);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double px = x + 0.5, py = y + 0.5, u = px / side, v = py / side;
+            const double dist = std::hypot(px - c, py - c);
+            double r = 255 * u, g = 255 * (1 - v), b = 128 + 100 * std::sin(6.28 * (u + v));
+            if (x % lineEvery < lineWidth) {
+                r *= 0.1, g *= 0.1, b *= 0.1;
+            }
+            if (u < 0.45 && v < 0.45 && ((x / cell + y / cell) % 2) == 0) {
+                r = 250, g = 240, b = 30;
+            }
+            double alpha = std::clamp(radius - dist + 0.5, 0.0, 1.0);
+            if (alpha < 1 && dist < glow) {
+                alpha = std::max(alpha, 0.35 * (glow - dist) / (glow - radius));
+            }
+            const int noise = static_cast<int>(rng() % 9) - 4;
+            std::uint8_t* p = out.data() + 4 * (static_cast<std::size_t>(y) * side + x);
+            p[0] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(r) + noise, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(g) + noise, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(b) + noise, 0, 255));
+            p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+        }
+    }
+    return out;
+}
+
+const std::vector<std::uint8_t>& IconRgba(int side)
+{
+    static std::map<int, std::vector<std::uint8_t>> cache;
+    auto it = cache.find(side);
+    if (it == cache.end()) {
+        it = cache.emplace(side, MakeIconRgba(side)).first;
+    }
+    return it->second;
+}
+
+const SourceOklabImage& IconPlanes(int side)
+{
+    static std::map<int, SourceOklabImage> cache;
+    auto it = cache.find(side);
+    if (it == cache.end()) {
+        std::vector<std::uint8_t> rgba = IconRgba(side);
+        BleedTransparentColors(rgba, static_cast<std::size_t>(side), static_cast<std::size_t>(side));
+        SourceOklabImage planes;
+        ConvertRgbaToPlanes(rgba, static_cast<std::size_t>(side), static_cast<std::size_t>(side), planes);
+        it = cache.emplace(side, std::move(planes)).first;
+    }
+    return it->second;
+}
+
+class ThreadLimit {
+public:
+    explicit ThreadLimit(std::int64_t threads) : saved_(ParallelThreadLimit())
+    {
+        SetParallelThreadLimit(static_cast<std::size_t>(threads));
+    }
+    ~ThreadLimit() { SetParallelThreadLimit(saved_); }
+
+private:
+    std::size_t saved_;
+};
+
+// args: source side, stage size, thread limit. Pre-stage profile for 3 * s sizes, band profile otherwise.
+void BM_EvaluateOklabStage(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const auto n = static_cast<std::uint32_t>(state.range(1));
+    const SourceOklabImage& source = IconPlanes(side);
+    const StageTuningProfile profile = n > 24 && n % 3 == 0 && n <= 72 ? CrispPreStageProfile()
+                                       : n <= 24                          ? CrispMainProfile(n)
+                                                                          : HighResProfile(n);
+    ThreadLimit limit(state.range(2));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(EvaluateOklabStage(source, n, profile));
+    }
+    state.counters["Msrcpx/s"] =
+        benchmark::Counter(static_cast<double>(side) * side * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_EvaluateOklabStage)
+    ->ArgsProduct({{1024, 4096}, {48, 256}, {1, 8}})
+    ->Args({4096, 72, 1})
+    ->Args({4096, 72, 8})
+    ->Args({4096, 16, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Every standard size from one source, frame after frame (each stage parallel inside).
+// args: source side, thread limit.
+void BM_AllStandardFrames(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const SourceOklabImage& source = IconPlanes(side);
+    ThreadLimit limit(state.range(1));
+    for (auto _ : state) {
+        for (std::uint32_t s : kStandardSizes) {
+            benchmark::DoNotOptimize(s <= 24 ? RenderCrispArtisanPixels(source, s) : RenderHighResOklabPixels(source, s));
+        }
+    }
+}
+BENCHMARK(BM_AllStandardFrames)->ArgsProduct({{1024, 4096}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same, the frames themselves spread over the pool.
+void BM_AllStandardFramesConcurrent(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const SourceOklabImage& source = IconPlanes(side);
+    ThreadLimit limit(state.range(1));
+    for (auto _ : state) {
+        std::vector<RgbaBuffer> frames(std::size(kStandardSizes));
+        ParallelFor(frames.size(), [&](std::size_t i) {
+            const std::uint32_t s = kStandardSizes[i];
+            frames[i] = s <= 24 ? RenderCrispArtisanPixels(source, s) : RenderHighResOklabPixels(source, s);
+        });
+        benchmark::DoNotOptimize(frames);
+    }
+}
+BENCHMARK(BM_AllStandardFramesConcurrent)->ArgsProduct({{1024, 4096}, {8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bleed and plane conversion of a whole source. args: source side, thread limit.
+void BM_BleedAndPlanes(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const std::vector<std::uint8_t>& original = IconRgba(side);
+    ThreadLimit limit(state.range(1));
+    for (auto _ : state) {
+        std::vector<std::uint8_t> rgba = original;
+        BleedTransparentColors(rgba, static_cast<std::size_t>(side), static_cast<std::size_t>(side));
+        SourceOklabImage planes;
+        ConvertRgbaToPlanes(rgba, static_cast<std::size_t>(side), static_cast<std::size_t>(side), planes);
+        benchmark::DoNotOptimize(planes);
+    }
+}
+BENCHMARK(BM_BleedAndPlanes)->ArgsProduct({{1024, 4096}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,111 @@
+#include "test_images.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace facetry::testing {
+
+std::vector<std::uint8_t> MakeIconRgba(int width, int height, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    const double cx = width / 2.0, cy = height / 2.0;
+    const double radius = 0.42 * std::min(width, height);
+    const double glow = 0.49 * std::min(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double dist = std::hypot(px - cx, py - cy);
+            const double u = px / width, v = py / height;
+            double r = 255 * u, g = 255 * (1 - v), b = 128 + 100 * std::sin(6.28 * (u + v));
+            // thin dark lines
+            if (static_cast<int>(px) % std::max(8, width / 12) < std::max(1, width / 256)) {
+                r *= 0.1, g *= 0.1, b *= 0.1;
+            }
+            // a checker of small blocks in the upper left
+            const int cell = std::max(2, width / 64);
+            if (u < 0.45 && v < 0.45 && ((x / cell + y / cell) % 2) == 0) {
+                r = 250, g = 240, b = 30;
+            }
+            double alpha = std::clamp(radius - dist + 0.5, 0.0, 1.0);
+            if (alpha < 1 && dist < glow) {
+                alpha = std::max(alpha, 0.35 * (glow - dist) / (glow - radius));
+            }
+            const int noise = static_cast<int>(rng() % 9) - 4;
+            std::uint8_t* p = out.data() + 4 * (static_cast<std::size_t>(y) * width + x);
+            p[0] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(r) + noise, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(g) + noise, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(b) + noise, 0, 255));
+            p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MakeNoiseRgba(int width, int height, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        out[i] = static_cast<std::uint8_t>(rng());
+        out[i + 1] = static_cast<std::uint8_t>(rng());
+        out[i + 2] = static_cast<std::uint8_t>(rng());
+        switch (rng() % 4) {
+        case 0: out[i + 3] = 0; break;
+        case 1: out[i + 3] = static_cast<std::uint8_t>(rng() % 40); break;
+        case 2: out[i + 3] = static_cast<std::uint8_t>(rng()); break;
+        default: out[i + 3] = 255; break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> MakeUniformRgba(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                          std::uint8_t a)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        out[i] = r;
+        out[i + 1] = g;
+        out[i + 2] = b;
+        out[i + 3] = a;
+    }
+    return out;
+}
+
+SourceOklabImage PlanesOf(std::vector<std::uint8_t> rgba, int width, int height)
+{
+    BleedTransparentColors(rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    SourceOklabImage planes;
+    ConvertRgbaToPlanes(rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height), planes);
+    return planes;
+}
+
+std::size_t CountDiffering(const RgbaBuffer& a, const RgbaBuffer& b, int levels)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 3 < std::min(a.Pixels.size(), b.Pixels.size()); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            worst = std::max(worst, std::abs(static_cast<int>(a.Pixels[i + c]) - static_cast<int>(b.Pixels[i + c])));
+        }
+        if (worst > levels) {
+            ++count;
+        }
+    }
+    return count + (std::max(a.Pixels.size(), b.Pixels.size()) - std::min(a.Pixels.size(), b.Pixels.size())) / 4;
+}
+
+std::uint64_t Fingerprint(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace facetry::testing
