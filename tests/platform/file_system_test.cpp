@@ -61,10 +61,8 @@ TEST(FileSystem, PathsKeepTheFolderAsGiven)
 {
     TempFolder temp;
     WriteTextFile(temp / "pics/a.png", "x");
-    const fs::path old = fs::current_path();
-    fs::current_path(temp.Path());
+    test::WorkingFolder inside(temp.Path());
     const auto files = EnumerateFilesRecursive("pics");
-    fs::current_path(old);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], fs::path("pics") / "a.png");
 }

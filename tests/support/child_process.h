@@ -31,6 +31,7 @@ enum class StreamTarget {
     DevNull,        // /dev/null
     SameAsOutput,   // a duplicate of the child's standard output (like `2>&1`); error only
     Terminal,       // a pseudo-terminal in raw mode, captured; output may share it with error
+    BrokenPipe,     // a pipe whose reading end is already closed
 };
 
 struct StreamSpec {
@@ -81,6 +82,14 @@ inline int OpenTarget(const StreamSpec& spec, int pipeWriteEnd, int terminalSlav
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     case StreamTarget::Terminal:
         return terminalSlave;
+    case StreamTarget::BrokenPipe: {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return -1;
+        }
+        ::close(ends[0]);
+        return ends[1];
+    }
     case StreamTarget::SameAsOutput:
         return -1;
     }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/icon_shape.h"
+
+namespace facetry {
+
+// The command-line face: options, input expansion, one conversion after another, one result
+// line per image and a summary. Prints through the console sinks (InitializeConsoleOutput).
+class CliRunner {
+public:
+    // Runs the whole command line (arguments without the program name) on a thread of its own;
+    // the future yields the exit code: 0, or 1 for bad usage or any failed image.
+    static std::future<int> RunAsync(std::vector<std::string> args);
+
+    // The same run on the calling thread. Conversions still run on a worker thread, one at a time.
+    static int Run(const std::vector<std::string>& args);
+
+    // "-h", "--help", "-help", "/?", "/h", "/help" in any letter case.
+    static bool IsHelpOption(std::string_view arg);
+    // "-v", "--version", "-version", "/v", "/version" in any letter case.
+    static bool IsVersionOption(std::string_view arg);
+
+    // Prints "Facetry ICO " + the application version string to the output sink.
+    static void PrintVersion();
+
+    // The output path for one image: an explicit .ico target for a single image is used as is;
+    // otherwise a free name (GenerateUniqueIcoPath) in the target folder, the .ico target's
+    // folder, the "icons" folder beside the image (subfolder flag) or the image's own folder.
+    static std::filesystem::path ResolveOutputPath(const std::filesystem::path& imagePath,
+                                                   const std::optional<std::string>& outputTarget, bool subfolder,
+                                                   bool singleImage);
+
+    // The value of -s/--sizes: comma-separated unsigned decimals (empty pieces dropped, blanks
+    // trimmed, a leading "+" allowed), each 1..256; de-duplicated and ascending. None when invalid.
+    static std::optional<std::vector<std::uint32_t>> ParseSizes(std::string_view value);
+
+    // The value of -c/--shape/--clip, already lower-cased. None when it names no shape.
+    static std::optional<IconShape> ParseShape(std::string_view loweredValue);
+};
+
+}  // namespace facetry

@@ -1,0 +1,51 @@
+#pragma once
+
+// Runs the real FacetryICO program on folders and images the tests make.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace facetry::test {
+
+class CliProcessTest : public ::testing::Test {
+protected:
+    // Runs the program in the test's folder with FACETRY_LANG set (English unless asked).
+    ChildResult Run(std::vector<std::string> args, const char* language = "en",
+                    const std::filesystem::path& workingDirectory = {})
+    {
+        ChildOptions options;
+        options.args = std::move(args);
+        options.workingDirectory = workingDirectory.empty() ? temp_.Path() : workingDirectory;
+        options.environment = {{"FACETRY_LANG", std::string(language)}};
+        return RunChild(Program(), options);
+    }
+
+    ChildResult RunWith(ChildOptions options)
+    {
+        if (options.workingDirectory.empty()) {
+            options.workingDirectory = temp_.Path();
+        }
+        if (!options.environment.count("FACETRY_LANG")) {
+            options.environment["FACETRY_LANG"] = "en";
+        }
+        return RunChild(Program(), options);
+    }
+
+    static std::filesystem::path Program() { return FACETRY_TEST_EXE; }
+
+    std::filesystem::path Path(const std::filesystem::path& relative) const { return temp_ / relative; }
+    void Image(const std::filesystem::path& relative) const { WriteTestImage(temp_ / relative); }
+    void Garbage(const std::filesystem::path& relative) const { WriteGarbageImage(temp_ / relative); }
+    bool Exists(const std::filesystem::path& relative) const { return std::filesystem::exists(temp_ / relative); }
+
+    TempFolder temp_;
+};
+
+}  // namespace facetry::test
