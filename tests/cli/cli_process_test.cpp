@@ -259,10 +259,18 @@ TEST_F(CliProcessTest, UnreadableSubfolderIsSkippedWithoutAMessage)
         fs::permissions(Path(folder), fs::perms::all);
     }
     fs::permissions(Path("art/locked"), fs::perms::none);
+    // Root would read the locked folder anyway, so the run drops its rights; it uses a copy of
+    // the program that the unprivileged user can reach wherever the build folder lies.
+    const fs::path program = Path("bin/FacetryICO");
+    fs::create_directories(program.parent_path());
+    fs::copy_file(Program(), program);
+    fs::permissions(program.parent_path(), fs::perms::all);
     test::ChildOptions options;
     options.args = {"art", "-s", "16"};
-    options.runAsNobody = true;  // root would read the locked folder anyway
-    const auto result = RunWith(options);
+    options.workingDirectory = temp_.Path();
+    options.environment = {{"FACETRY_LANG", "en"}};
+    options.runAsNobody = true;
+    const auto result = test::RunChild(program, options);
     EXPECT_EQ(result.exitCode, 0) << result.error;
     EXPECT_EQ(result.error, "");
     EXPECT_NE(result.output.find("Converting 2 image(s)"), std::string::npos) << result.output;
