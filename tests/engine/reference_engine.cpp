@@ -284,9 +284,4 @@ RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCur
     return out;
 }
 
-RgbaBuffer RenderUpscaled(const SourceOklabImage&, std::uint32_t)
-{
-    return {};
-}
-
 }  // namespace facetry::reference

@@ -17,6 +17,4 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
 
 RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCurve);
 
-RgbaBuffer RenderUpscaled(const SourceOklabImage& source, std::uint32_t size);
-
 }  // namespace facetry::reference

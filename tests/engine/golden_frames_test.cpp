@@ -1,0 +1,97 @@
+// Whole frames from small synthetic sources, pinned two ways: the plain implementation's bytes by
+// fingerprint (so the plain form itself cannot drift), and the engine's frames against the plain
+// ones within the agreed tolerance (so a faster engine cannot drift either).
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/tier_engines.h"
+#include "engine/upscaler.h"
+#include "reference_engine.h"
+#include "test_images.h"
+
+namespace facetry {
+namespace {
+
+using testing::CountDiffering;
+using testing::Fingerprint;
+using testing::PlanesOf;
+
+// The frame as the plain stage functions make it, following the engines' choice of stages.
+RgbaBuffer PlainFrame(const SourceOklabImage& source, std::uint32_t size)
+{
+    if (size <= 24) {
+        const StageTuningProfile& main = CrispMainProfile(size);
+        if (CrispUsesPreStage(source, size)) {
+            const SourceOklabImage working = reference::EvaluateOklabStage(source, 3 * size, CrispPreStageProfile());
+            return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(working, size, main), main.AlphaCurve);
+        }
+        return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(source, size, main), main.AlphaCurve);
+    }
+    const StageTuningProfile& profile = HighResProfile(size);
+    return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(source, size, profile), profile.AlphaCurve);
+}
+
+RgbaBuffer EngineFrame(const SourceOklabImage& source, std::uint32_t size)
+{
+    return size <= 24 ? RenderCrispArtisanPixels(source, size) : RenderHighResOklabPixels(source, size);
+}
+
+struct GoldenCase {
+    const char* name;
+    bool noise;
+    int side;
+    std::uint32_t size;
+    std::uint64_t plainFingerprint;
+};
+
+TEST(GoldenFrames, EngineFramesMatchThePinnedPlainFrames)
+{
+    const GoldenCase cases[] = {
+        {"icon 160 -> 16 (pre-stage)", false, 160, 16, 0x654ec9f1d4bc4dbbull},
+        {"icon 160 -> 20 (pre-stage)", false, 160, 20, 0xa743d521b2c1b06bull},
+        {"icon 70 -> 24 (no pre-stage)", false, 70, 24, 0x3aadf1281cc75693ull},
+        {"icon 160 -> 32", false, 160, 32, 0x82a515f484e4ab7dull},
+        {"icon 160 -> 48", false, 160, 48, 0x1db52118536408d5ull},
+        {"icon 200 -> 72", false, 200, 72, 0xbad56d97f62c67c0ull},
+        {"icon 300 -> 128", false, 300, 128, 0xe26559722ab7727bull},
+        {"noise 97 -> 16", true, 97, 16, 0x7b1610201793c955ull},
+        {"noise 97 -> 40", true, 97, 40, 0xeb06202dce31a85cull},
+    };
+    for (const auto& c : cases) {
+        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 21) : testing::MakeIconRgba(c.side, c.side, 21);
+        const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
+        const RgbaBuffer plain = PlainFrame(source, c.size);
+        const RgbaBuffer engine = EngineFrame(source, c.size);
+        EXPECT_EQ(Fingerprint(plain.Pixels), c.plainFingerprint)
+            << c.name << ": plain frame now has fingerprint 0x" << std::hex << Fingerprint(plain.Pixels);
+        const std::size_t pixels = static_cast<std::size_t>(c.size) * c.size;
+        EXPECT_LE(CountDiffering(plain, engine, 2) * 200, pixels) << c.name;  // at most 0.5 %
+        EXPECT_EQ(CountDiffering(plain, engine, 1), 0u) << c.name;
+    }
+}
+
+TEST(GoldenFrames, UpscaledFramesArePinned)
+{
+    const struct {
+        const char* name;
+        int side;
+        std::uint32_t size;
+        std::uint64_t fingerprint;
+    } cases[] = {
+        {"icon 20 -> 64", 20, 64, 0x3184144a4b382b89ull},
+        {"icon 9 -> 32", 9, 32, 0x2e5598e501dab595ull},
+        {"icon 100 -> 256", 100, 256, 0xceb5ec0bad7b86b9ull},
+    };
+    for (const auto& c : cases) {
+        const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(c.side, c.side, 21), c.side, c.side);
+        const RgbaBuffer frame = RenderUpscaledPixels(source, c.size);
+        EXPECT_EQ(Fingerprint(frame.Pixels), c.fingerprint)
+            << c.name << ": frame now has fingerprint 0x" << std::hex << Fingerprint(frame.Pixels);
+    }
+}
+
+}  // namespace
+}  // namespace facetry
