@@ -255,6 +255,9 @@ void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const
     }
     master = Magick::Image();
 
+    // The 256 px entry is stored as PNG; keep it 8-bit RGBA like every other entry instead of
+    // letting the PNG encoder shrink an opaque or few-coloured frame to a palette without alpha.
+    frames.front().defineValue("png", "format", "png32");
     Magick::Blob encoded;
     Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
     frames.clear();
