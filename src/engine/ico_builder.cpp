@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/image_library.h"
 #include "engine/parallel.h"
 #include "engine/shape_mask.h"
 #include "engine/source_planes.h"
@@ -89,17 +90,55 @@ Magick::Blob ReadWholeFile(const std::filesystem::path& path)
     return Magick::Blob(bytes.data(), bytes.size());
 }
 
+// ImageMagick's texts carry the client name in front and the source location behind
+// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only.
+std::string CleanMagickText(const std::string& text)
+{
+    std::string reason = text;
+    if (const auto colon = reason.find(": "); colon != std::string::npos && colon < 40) {
+        reason.erase(0, colon + 2);
+    }
+    if (const auto at = reason.find(" @ "); at != std::string::npos) {
+        reason.erase(at);
+    }
+    if (const auto emptyName = reason.find(" `'"); emptyName != std::string::npos) {
+        reason.erase(emptyName, 3);
+    }
+    if (!reason.empty() && reason.front() >= 'a' && reason.front() <= 'z') {
+        reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
+    }
+    if (!reason.empty() && reason.back() != '.') {
+        reason.push_back('.');
+    }
+    return reason;
+}
+
+// A failed read reports "No image was loaded" on top and the decoder's own reason beneath it.
+std::string DescribeMagickError(const Magick::Exception& error)
+{
+    const Magick::Exception* cause = &error;
+    while (cause->nested() != nullptr && std::string(cause->what()).find("No image was loaded") != std::string::npos) {
+        cause = cause->nested();
+    }
+    return CleanMagickText(cause->what());
+}
+
 // First frame only; the format comes from the content, never from the file name.
 Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
 {
     const Magick::Blob blob = ReadWholeFile(inputPath);
     Magick::Image image;
-    image.quiet(true);
     image.subImage(0);
     image.subRange(1);
-    image.read(blob);
+    try {
+        image.read(blob);
+    } catch (const Magick::Warning&) {
+        // Decoder warnings (a truncated JPEG, say) do not stop a picture that was read.
+    }
     if (image.columns() == 0 || image.rows() == 0) {
-        throw std::runtime_error("The image has no pixels.");
+        // ImageMagick's decoders often report only "No image was loaded" here.
+        throw std::runtime_error(
+            "The image could not be decoded: the file is damaged, incomplete or larger than the image library allows.");
     }
     return image;
 }
@@ -191,6 +230,9 @@ void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Bl
     }
 }
 
+void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                      const std::vector<std::uint32_t>& sizes, IconShape shape);
+
 }  // namespace
 
 ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
@@ -211,11 +253,22 @@ void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const
                                    std::span<const std::uint32_t> targetSizes, IconShape shape)
 {
     const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
+    EnsureImageLibraryInitialized();
+    try {
+        ConvertWithSizes(inputPath, outputPath, sizes, shape);
+    } catch (const Magick::Exception& error) {
+        throw std::runtime_error(DescribeMagickError(error));
+    }
+}
 
+namespace {
+
+void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                      const std::vector<std::uint32_t>& sizes, IconShape shape)
+{
     Magick::Image master = ReadFirstFrame(inputPath);
     master.autoOrient();
     EnsureSrgbRgba8(master);
-
     if (shape != IconShape::Square) {
         ApplyShapeMask(master, shape);
     } else {
@@ -263,5 +316,7 @@ void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const
     frames.clear();
     ReplaceFileAtomically(outputPath, encoded);
 }
+
+}  // namespace
 
 }  // namespace facetry
