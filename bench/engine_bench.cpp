@@ -95,8 +95,7 @@ private:
     std::size_t saved_;
 };
 
-// args: source side, stage size, thread limit. Pre-stage profile for 3 * s sizes, band profile otherwise.
-void BM_EvaluateOklabStage(benchmark::State& state)
+void RunStage(benchmark::State& state, StageKernel kernel)
 {
     const int side = static_cast<int>(state.range(0));
     const auto n = static_cast<std::uint32_t>(state.range(1));
@@ -106,10 +105,16 @@ void BM_EvaluateOklabStage(benchmark::State& state)
                                                                           : HighResProfile(n);
     ThreadLimit limit(state.range(2));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(EvaluateOklabStage(source, n, profile));
+        benchmark::DoNotOptimize(EvaluateOklabStage(source, n, profile, kernel));
     }
     state.counters["Msrcpx/s"] =
         benchmark::Counter(static_cast<double>(side) * side * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// args: source side, stage size, thread limit. Pre-stage profile for 3 * s sizes, band profile otherwise.
+void BM_EvaluateOklabStage(benchmark::State& state)
+{
+    RunStage(state, StageKernel::Auto);
 }
 BENCHMARK(BM_EvaluateOklabStage)
     ->ArgsProduct({{1024, 4096}, {48, 256}, {1, 8}})
@@ -118,6 +123,14 @@ BENCHMARK(BM_EvaluateOklabStage)
     ->Args({4096, 16, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same stage on each instruction set, one thread. args: source side, stage size, thread limit,
+// kernel (1 portable, 2 SSE2, 3 AVX).
+void BM_StageKernel(benchmark::State& state)
+{
+    RunStage(state, static_cast<StageKernel>(state.range(3)));
+}
+BENCHMARK(BM_StageKernel)->ArgsProduct({{1024}, {48, 256}, {1}, {1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every standard size from one source, frame after frame (each stage parallel inside).
 // args: source side, thread limit.

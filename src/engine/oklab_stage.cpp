@@ -7,98 +7,26 @@
 #include <limits>
 
 #include "engine/color.h"
+#include "engine/oklab_stage_kernel.h"
 #include "engine/parallel.h"
 
 namespace facetry {
 namespace {
 
-// Thresholds of the stage, named as the weights they guard.
-constexpr float kMinWeight = 0.000001f;
-constexpr float kMinClusterWeight = 0.00001f;
-constexpr float kLevelAlpha = 0.12f;        // pixels above it define the dark and light extremes
-constexpr float kMinSplitRange = 0.03f;     // lightness range that asks for the two-cluster split
-constexpr float kMainPassMinAlpha = 0.001f;
+// Refinement thresholds and amounts.
 constexpr float kGaussDenominator = 0.22f;
-constexpr float kFirstPassAlphaPower = 1.35f;
-constexpr float kFullCoverageAlphaPower = 1.5f;  // 0.25 * h + 1.25 with h = 1
-
-// Refinement.
+constexpr float kMinClusterWeight = 0.00001f;
 constexpr float kMinRefineCoverage = 0.001f;
 constexpr float kNeighbourCoverage = 0.1f;
 constexpr float kContrastCoverage = 0.15f;
 constexpr float kChromaSharpenShare = 0.38f;
 constexpr float kMinToneRange = 0.04f;
-
-// Alpha planes made from bytes hold exactly k / 255; their powers come from tables.
-struct ByteAlphaTables {
-    std::array<float, 256> value{};
-    std::array<float, 256> pow135{};
-    std::array<float, 256> pow15{};
-    ByteAlphaTables()
-    {
-        for (int k = 0; k < 256; ++k) {
-            const float a = static_cast<float>(k) / 255.0f;
-            value[static_cast<std::size_t>(k)] = a;
-            pow135[static_cast<std::size_t>(k)] = std::pow(a, kFirstPassAlphaPower);
-            pow15[static_cast<std::size_t>(k)] = std::pow(a, kFullCoverageAlphaPower);
-        }
-    }
-};
-const ByteAlphaTables kByteAlpha;
-
-// The byte level k with k / 255 == alpha exactly, or -1.
-inline int ByteAlphaLevel(float alpha)
-{
-    const int k = static_cast<int>(alpha * 255.0f + 0.5f);
-    if (k < 0 || k > 255 || kByteAlpha.value[static_cast<std::size_t>(k)] != alpha) {
-        return -1;
-    }
-    return k;
-}
-
-inline float AlphaPow135(float alpha)
-{
-    if (alpha == 1.0f) {
-        return 1.0f;
-    }
-    const int k = ByteAlphaLevel(alpha);
-    return k >= 0 ? kByteAlpha.pow135[static_cast<std::size_t>(k)] : std::pow(alpha, kFirstPassAlphaPower);
-}
-
-// alpha^e for the main pass of one output pixel; remembers the powers of byte levels it met.
-class AlphaPower {
-public:
-    explicit AlphaPower(float e) : e_(e), full_(e == kFullCoverageAlphaPower) {}
-
-    float operator()(float alpha)
-    {
-        if (alpha == 1.0f) {
-            return 1.0f;
-        }
-        const int k = ByteAlphaLevel(alpha);
-        if (k < 0) {
-            return std::pow(alpha, e_);
-        }
-        if (full_) {
-            return kByteAlpha.pow15[static_cast<std::size_t>(k)];
-        }
-        const auto i = static_cast<std::size_t>(k);
-        if (!known_[i]) {
-            cache_[i] = std::pow(alpha, e_);
-            known_[i] = true;
-        }
-        return cache_[i];
-    }
-
-private:
-    float e_;
-    bool full_;
-    std::array<bool, 256> known_{};
-    std::array<float, 256> cache_{};
-};
+constexpr std::size_t kLanes = 8;
 
 // The source pixels under each output index along one axis: their first index, their count,
-// and per pixel the overlap length and the centre factor exp(-d^2 / 0.22) of the offset d.
+// and per pixel the overlap length and the centre factor exp(-d^2 / 0.22) of the offset d, whose
+// product over the two axes is the footprint's exp(-(dx^2 + dy^2) / 0.22). Each output index's
+// entries start at a multiple of eight and are padded with zeros to one.
 struct AxisFootprints {
     std::vector<int> begin;
     std::vector<int> count;
@@ -137,6 +65,10 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
             axis.overlap.push_back(ox > 0 ? static_cast<float>(ox) : 0.0f);
             axis.gauss.push_back(std::exp(-(d * d) / kGaussDenominator));
         }
+        while (axis.overlap.size() % kLanes != 0) {
+            axis.overlap.push_back(0.0f);
+            axis.gauss.push_back(0.0f);
+        }
     }
     return axis;
 }
@@ -146,188 +78,65 @@ struct StagePlanes {
     std::vector<float> darkL, darkA, darkB, lightL, lightA, lightB;
 };
 
-struct Footprint {
-    const float* oy;
-    const float* gy;
-    const float* ox;
-    const float* gx;
-    int rowBegin, rows, colBegin, cols;
-};
+using FootprintKernel = void (*)(const stage_kernel::Footprint&, const stage_kernel::Weights&,
+                                 stage_kernel::Result&);
 
-class StageEvaluator {
-public:
-    StageEvaluator(const SourceOklabImage& source, int n, const StageTuningProfile& profile)
-        : src_(source), n_(n), profile_(profile), rows_(MakeAxisFootprints(source.Height, n)),
-          cols_(MakeAxisFootprints(source.Width, n))
-    {
+FootprintKernel KernelFor(StageKernel kernel)
+{
+    using stage_kernel::Isa;
+    switch (kernel) {
+    case StageKernel::Portable:
+        return stage_kernel::EvaluatePortable;
+    case StageKernel::Sse2:
+        return stage_kernel::IsAvailable(Isa::Sse2) ? stage_kernel::EvaluateSse2 : stage_kernel::EvaluatePortable;
+    case StageKernel::Avx:
+        return stage_kernel::IsAvailable(Isa::Avx) ? stage_kernel::EvaluateAvx : KernelFor(StageKernel::Sse2);
+    case StageKernel::Auto:
+    default:
+        return KernelFor(StageKernel::Avx);
     }
+}
 
-    void FirstPart(StagePlanes& planes, int i, int j) const;
-
-private:
-    const SourceOklabImage& src_;
-    int n_;
-    StageTuningProfile profile_;
-    AxisFootprints rows_;
-    AxisFootprints cols_;
-};
-
-void StageEvaluator::FirstPart(StagePlanes& planes, int i, int j) const
+// First part for every output pixel of row i: the footprint statistics into the working planes.
+void EvaluateRow(const SourceOklabImage& source, const AxisFootprints& rows, const AxisFootprints& cols, int n, int i,
+                 const StageTuningProfile& profile, FootprintKernel kernel, StagePlanes& planes)
 {
     const auto si = static_cast<std::size_t>(i);
-    const auto sj = static_cast<std::size_t>(j);
-    const std::size_t o = si * static_cast<std::size_t>(n_) + sj;
-    const Footprint fp{rows_.overlap.data() + rows_.offset[si], rows_.gauss.data() + rows_.offset[si],
-                       cols_.overlap.data() + cols_.offset[sj], cols_.gauss.data() + cols_.offset[sj],
-                       rows_.begin[si], rows_.count[si], cols_.begin[sj], cols_.count[sj]};
-    const std::size_t W = static_cast<std::size_t>(src_.Width);
-    const float* const L = src_.L.data();
-    const float* const A = src_.A.data();
-    const float* const B = src_.B.data();
-    const float* const Al = src_.Alpha.data();
-
-    // First pass: coverage, extremes, alpha^1.35-weighted means.
-    float sumArea = 0, sumAlphaArea = 0;
-    float Lmin = std::numeric_limits<float>::max(), Lmax = -std::numeric_limits<float>::max();
-    float sW1 = 0, sW1L = 0, sW1A = 0, sW1B = 0;
-    bool opaque = true;
-    for (int r = 0; r < fp.rows; ++r) {
-        const float oy = fp.oy[r];
-        const std::size_t base = static_cast<std::size_t>(fp.rowBegin + r) * W + static_cast<std::size_t>(fp.colBegin);
-        const float* l = L + base;
-        const float* a = A + base;
-        const float* b = B + base;
-        const float* al = Al + base;
-        for (int t = 0; t < fp.cols; ++t) {
-            const float area = fp.ox[t] * oy;
-            const float alpha = al[t];
-            opaque = opaque && alpha == 1.0f;
-            sumArea += area;
-            sumAlphaArea += alpha * area;
-            if (alpha > kLevelAlpha) {
-                Lmin = std::min(Lmin, l[t]);
-                Lmax = std::max(Lmax, l[t]);
-            }
-            const float w1 = AlphaPow135(alpha) * area;
-            if (w1 > kMinWeight) {
-                sW1L += w1 * l[t];
-                sW1A += w1 * a[t];
-                sW1B += w1 * b[t];
-                sW1 += w1;
-            }
+    stage_kernel::Footprint fp{};
+    fp.L = source.L.data();
+    fp.A = source.A.data();
+    fp.B = source.B.data();
+    fp.Alpha = source.Alpha.data();
+    fp.stride = static_cast<std::size_t>(source.Width);
+    fp.planeSize = source.Alpha.size();
+    fp.rowBegin = rows.begin[si];
+    fp.rows = rows.count[si];
+    fp.oy = rows.overlap.data() + rows.offset[si];
+    fp.gy = rows.gauss.data() + rows.offset[si];
+    const stage_kernel::Weights weights{profile.CenterWeight, profile.DetailWeight};
+    for (int j = 0; j < n; ++j) {
+        const auto sj = static_cast<std::size_t>(j);
+        fp.colBegin = cols.begin[sj];
+        fp.cols = cols.count[sj];
+        fp.ox = cols.overlap.data() + cols.offset[sj];
+        fp.gx = cols.gauss.data() + cols.offset[sj];
+        stage_kernel::Result r;
+        kernel(fp, weights, r);
+        const std::size_t o = si * static_cast<std::size_t>(n) + sj;
+        planes.coverage[o] = r.coverage;
+        if (!r.visible) {
+            continue;
         }
+        planes.stageL[o] = r.L;
+        planes.stageA[o] = r.A;
+        planes.stageB[o] = r.B;
+        planes.darkL[o] = r.darkL;
+        planes.darkA[o] = r.darkA;
+        planes.darkB[o] = r.darkB;
+        planes.lightL[o] = r.lightL;
+        planes.lightA[o] = r.lightA;
+        planes.lightB[o] = r.lightB;
     }
-    const float coverage = sumArea > 0 ? sumAlphaArea / sumArea : 0.0f;
-    planes.coverage[o] = coverage;
-    if (sW1 <= kMinWeight || Lmin > Lmax) {
-        return;
-    }
-    const float mL = sW1L / sW1;
-    const float ma = sW1A / sW1;
-    const float mb = sW1B / sW1;
-
-    // Dark/light threshold, refined by two rounds of two-cluster splitting.
-    float T = (Lmin + Lmax) / 2;
-    if (Lmax - Lmin >= kMinSplitRange) {
-        for (int round = 0; round < 2; ++round) {
-            float dW = 0, dWL = 0, lW = 0, lWL = 0;
-            for (int r = 0; r < fp.rows; ++r) {
-                const float oy = fp.oy[r];
-                const std::size_t base =
-                    static_cast<std::size_t>(fp.rowBegin + r) * W + static_cast<std::size_t>(fp.colBegin);
-                const float* l = L + base;
-                const float* al = Al + base;
-                for (int t = 0; t < fp.cols; ++t) {
-                    const float w = fp.ox[t] * oy * al[t];
-                    if (w <= kMinWeight) {
-                        continue;
-                    }
-                    if (l[t] <= T) {
-                        dW += w;
-                        dWL += w * l[t];
-                    } else {
-                        lW += w;
-                        lWL += w * l[t];
-                    }
-                }
-            }
-            if (dW > kMinClusterWeight && lW > kMinClusterWeight) {
-                T = (dWL / dW + lWL / lW) / 2;
-            }
-        }
-    }
-
-    // Main pass.
-    const float h = std::clamp(coverage * 1.15f, 0.25f, 1.0f);
-    AlphaPower alphaPower(0.25f * h + 1.25f);
-    const float hCenter = h * profile_.CenterWeight;
-    const float hDetail = h * profile_.DetailWeight;
-    float sw = 0, swl = 0, swc = 0, swca = 0, swcb = 0;
-    float dO = 0, dOL = 0, dOA = 0, dOB = 0, lO = 0, lOL = 0, lOA = 0, lOB = 0;
-    for (int r = 0; r < fp.rows; ++r) {
-        const float oy = fp.oy[r];
-        const float gy = fp.gy[r];
-        const std::size_t base = static_cast<std::size_t>(fp.rowBegin + r) * W + static_cast<std::size_t>(fp.colBegin);
-        const float* lp = L + base;
-        const float* ap = A + base;
-        const float* bp = B + base;
-        const float* alp = Al + base;
-        for (int t = 0; t < fp.cols; ++t) {
-            const float alpha = alp[t];
-            if (alpha <= kMainPassMinAlpha) {
-                continue;
-            }
-            const float l = lp[t], a = ap[t], b = bp[t];
-            const float area = fp.ox[t] * oy;
-            const float g = fp.gx[t] * gy;
-            const float dl = l - mL, da = a - ma, db = b - mb;
-            const float d = std::sqrt(dl * dl + 1.5f * (da * da + db * db));
-            const float w = area * alphaPower(alpha) * (1 + hCenter * g) * (1 + d * hDetail * g * alpha);
-            swl += w * l;
-            sw += w;
-            const float c = std::sqrt(a * a + b * b);
-            const float wc = w * (2 * c + 1);
-            swca += wc * a;
-            swcb += wc * b;
-            swc += wc;
-            const float ow = area * alpha * (4 * std::fabs(l - T) + 0.2f) * (1.6f * c + 1);
-            if (T >= l) {
-                dOL += ow * l;
-                dOA += ow * a;
-                dOB += ow * b;
-                dO += ow;
-            } else {
-                lOL += ow * l;
-                lOA += ow * a;
-                lOB += ow * b;
-                lO += ow;
-            }
-        }
-    }
-    (void)opaque;
-    const float Lv = sw > kMinWeight ? swl / sw : mL;
-    const float Av = swc > kMinWeight ? swca / swc : ma;
-    const float Bv = swc > kMinWeight ? swcb / swc : mb;
-    planes.stageL[o] = Lv;
-    planes.stageA[o] = Av;
-    planes.stageB[o] = Bv;
-    float dL = Lmin, dA = Av, dB = Bv, lL = Lmax, lA = Av, lB = Bv;
-    if (dO > kMinWeight) {
-        dL = dOL / dO;
-        dA = dOA / dO;
-        dB = dOB / dO;
-    }
-    if (lO > kMinWeight) {
-        lL = lOL / lO;
-        lA = lOA / lO;
-        lB = lOB / lO;
-    }
-    planes.darkL[o] = std::min(Lv, 0.75f * dL + 0.25f * Lmin);
-    planes.darkA[o] = dA;
-    planes.darkB[o] = dB;
-    planes.lightL[o] = std::max(Lv, 0.75f * lL + 0.25f * Lmax);
-    planes.lightA[o] = lA;
-    planes.lightB[o] = lB;
 }
 
 // Second part for one output pixel: sharpening, one-axis contrast, tone curve, chroma pull, gain.
@@ -410,7 +219,25 @@ void Refine(const StagePlanes& p, const StageTuningProfile& profile, int n, int 
 
 }  // namespace
 
+bool IsStageKernelAvailable(StageKernel kernel)
+{
+    switch (kernel) {
+    case StageKernel::Sse2:
+        return stage_kernel::IsAvailable(stage_kernel::Isa::Sse2);
+    case StageKernel::Avx:
+        return stage_kernel::IsAvailable(stage_kernel::Isa::Avx);
+    default:
+        return true;
+    }
+}
+
 SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile)
+{
+    return EvaluateOklabStage(source, n, profile, StageKernel::Auto);
+}
+
+SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile,
+                                    StageKernel kernel)
 {
     const int size = static_cast<int>(n);
     const std::size_t count = static_cast<std::size_t>(n) * n;
@@ -420,11 +247,11 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
         plane->assign(count, 0.0f);
     }
 
-    const StageEvaluator evaluator(source, size, profile);
+    const AxisFootprints rows = MakeAxisFootprints(source.Height, size);
+    const AxisFootprints cols = MakeAxisFootprints(source.Width, size);
+    const FootprintKernel footprintKernel = KernelFor(kernel);
     ParallelFor(n, [&](std::size_t i) {
-        for (int j = 0; j < size; ++j) {
-            evaluator.FirstPart(planes, static_cast<int>(i), j);
-        }
+        EvaluateRow(source, rows, cols, size, static_cast<int>(i), profile, footprintKernel, planes);
     });
 
     SourceOklabImage out;

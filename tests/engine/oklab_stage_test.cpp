@@ -267,6 +267,32 @@ TEST(OklabStage, ConvertShapesAlphaAtBothEnds)
     }
 }
 
+TEST(OklabStage, EveryInstructionSetGivesTheSameBits)
+{
+    const struct {
+        bool noise;
+        int side;
+        std::uint32_t n;
+    } cases[] = {{false, 150, 37}, {true, 61, 20}, {false, 64, 16}, {true, 33, 33}, {false, 200, 9}};
+    for (const auto& c : cases) {
+        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 3) : testing::MakeIconRgba(c.side, c.side, 3);
+        const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
+        for (const auto& profile : {CrispPreStageProfile(), CrispMainProfile(16), HighResProfile(40)}) {
+            const SourceOklabImage portable = EvaluateOklabStage(source, c.n, profile, StageKernel::Portable);
+            for (StageKernel kernel : {StageKernel::Sse2, StageKernel::Avx, StageKernel::Auto}) {
+                if (!IsStageKernelAvailable(kernel)) {
+                    continue;
+                }
+                const SourceOklabImage other = EvaluateOklabStage(source, c.n, profile, kernel);
+                EXPECT_EQ(other.L, portable.L) << static_cast<int>(kernel);
+                EXPECT_EQ(other.A, portable.A) << static_cast<int>(kernel);
+                EXPECT_EQ(other.B, portable.B) << static_cast<int>(kernel);
+                EXPECT_EQ(other.Alpha, portable.Alpha) << static_cast<int>(kernel);
+            }
+        }
+    }
+}
+
 TEST(OklabStage, ResultDoesNotDependOnThreadCount)
 {
     const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(150, 150, 2), 150, 150);

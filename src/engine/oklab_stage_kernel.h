@@ -1,0 +1,61 @@
+#pragma once
+
+// The per-footprint work of the stage downsampler (the first part of EvaluateOklabStage), in
+// eight float lanes. The same lane arithmetic is compiled for several instruction sets; every
+// variant gives the same bits. Internal to the engine: only oklab_stage.cpp calls it.
+
+#include <cstddef>
+
+namespace facetry::stage_kernel {
+
+// One output pixel's footprint. The overlap and centre-factor arrays (ox, gx) are padded with
+// zeros to a multiple of eight entries. A footprint row is read in blocks of eight; the lanes past
+// its end hold the pixels that follow (never past the plane's end) and weigh nothing, because
+// their overlap is zero.
+struct Footprint {
+    const float* L;
+    const float* A;
+    const float* B;
+    const float* Alpha;
+    std::size_t stride;     // source width
+    std::size_t planeSize;  // source width * height
+    int rowBegin;
+    int rows;
+    const float* oy;
+    const float* gy;
+    int colBegin;
+    int cols;
+    const float* ox;
+    const float* gx;
+};
+
+struct Weights {
+    float centerWeight;
+    float detailWeight;
+};
+
+struct Result {
+    float coverage;
+    bool visible;  // false: the stage, dark and light values stay 0
+    float L, A, B;
+    float darkL, darkA, darkB;
+    float lightL, lightA, lightB;
+};
+
+// Byte alpha levels k / 255 and their powers used by the stage; filled once.
+struct ByteAlphaTables {
+    float value[256];
+    float pow135[256];
+    float pow15[256];
+};
+extern const ByteAlphaTables& kByteAlphaTables;
+
+enum class Isa { Portable, Sse2, Avx };
+
+bool IsAvailable(Isa isa);
+
+void EvaluatePortable(const Footprint& fp, const Weights& weights, Result& out);
+void EvaluateSse2(const Footprint& fp, const Weights& weights, Result& out);
+void EvaluateAvx(const Footprint& fp, const Weights& weights, Result& out);
+
+}  // namespace facetry::stage_kernel
