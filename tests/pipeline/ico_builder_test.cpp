@@ -23,6 +23,36 @@ namespace fs = std::filesystem;
 namespace facetry {
 namespace {
 
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// A PNG whose header claims a huge picture and whose data is nearly empty.
+void WriteOversizedPngHeader(const fs::path& path, std::uint32_t width, std::uint32_t height)
+{
+    auto chunk = [](const std::string& type, const std::string& data) {
+        return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data + BigEndian(Crc32(type + data));
+    };
+    const std::string header = BigEndian(width) + BigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string idat("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9);
+    std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header)
+                                          << chunk("IDAT", idat) << chunk("IEND", "");
+}
+
 class IcoBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -174,14 +204,34 @@ TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
         std::ofstream previous(Path("keep.ico"), std::ios::binary);
         previous << "previous icon";
     }
+    {
+        // A real picture cut short inside its pixel data.
+        WriteImage("whole.png", 300, 300);
+        std::ifstream whole(Path("whole.png"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        std::ofstream(Path("truncated.png"), std::ios::binary) << bytes.substr(0, 80);
+        fs::remove(Path("whole.png"));
+    }
+    WriteOversizedPngHeader(Path("absurd.png"), 100000, 100000);
+
     const std::vector<std::uint32_t> sizes{16, 32};
-    EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(Path("corrupt.png"), Path("keep.ico"), sizes, IconShape::Square));
-    EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(Path("corrupt.png"), Path("new.ico"), sizes, IconShape::Rounded));
+    for (const char* input : {"corrupt.png", "truncated.png", "absurd.png"}) {
+        for (const IconShape shape : {IconShape::Square, IconShape::Rounded}) {
+            try {
+                IcoBuilder::ConvertImageToIco(Path(input), Path("keep.ico"), sizes, shape);
+                ADD_FAILURE() << input << " accepted";
+            } catch (const std::exception& error) {
+                EXPECT_STRNE(error.what(), "") << input;
+            }
+            EXPECT_ANY_THROW(IcoBuilder::ConvertImageToIco(Path(input), Path("new.ico"), sizes, shape));
+        }
+    }
 
     std::ifstream kept(Path("keep.ico"), std::ios::binary);
     const std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(keptText, "previous icon") << "a failed conversion must not touch the existing icon";
-    EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"corrupt.png", "keep.ico"}));
+    EXPECT_EQ(FolderEntries(),
+              (std::vector<fs::path>{"absurd.png", "corrupt.png", "keep.ico", "truncated.png"}));
 }
 
 TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
