@@ -1,7 +1,6 @@
 #include "engine/color.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -61,20 +60,112 @@ std::uint8_t EncodeChannel(float linear)
 
 namespace {
 
+#if defined(__GNUC__)
+#define FACETRY_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define FACETRY_ALWAYS_INLINE inline
+#endif
+
 // Cube root of x in [0, 1e30] with no branch, so that loops over arrays of it vectorise: a first
 // guess of x^(-1/3) from the exponent bits (within 3.5 %), four Newton steps r' = r (4 - x r^3) / 3
 // in double (each squares the error), then x r^2, rounded once to single precision. Gives 0 for 0.
-inline float CubeRootCore(float x)
+FACETRY_ALWAYS_INLINE float CubeRootCore(float x)
 {
-    const auto bits = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(x));
+    std::int32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
     const std::int32_t guessBits = 0x54a22c00 - static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f));
+    float guess;
+    __builtin_memcpy(&guess, &guessBits, sizeof guess);
     const double xd = x;
-    double r = std::bit_cast<float>(guessBits);
+    double r = guess;
     for (int step = 0; step < 4; ++step) {
         r = r * (4.0 - xd * r * r * r) * (1.0 / 3.0);
     }
     return static_cast<float>(xd * r * r);
 }
+
+// CubeRootCore over an array whose length is a multiple of 4, four lanes at a time in explicit
+// vectors (the vectoriser keeps the double steps at two lanes even where four fit).
+FACETRY_ALWAYS_INLINE void CubeRootCoreBlock(const float* in, float* out, std::size_t count)
+{
+#if defined(__GNUC__)
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef std::int32_t Int4 __attribute__((vector_size(16)));
+    typedef double Double4 __attribute__((vector_size(32)));
+    for (std::size_t i = 0; i < count; i += 4) {
+        Float4 x;
+        __builtin_memcpy(&x, in + i, sizeof x);
+        Int4 bits;
+        __builtin_memcpy(&bits, &x, sizeof bits);
+        const Int4 guessBits = 0x54a22c00 - __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
+        Float4 guess;
+        __builtin_memcpy(&guess, &guessBits, sizeof guess);
+        const Double4 xd = __builtin_convertvector(x, Double4);
+        Double4 r = __builtin_convertvector(guess, Double4);
+        for (int step = 0; step < 4; ++step) {
+            r = r * (4.0 - xd * r * r * r) * (1.0 / 3.0);
+        }
+        const Float4 root = __builtin_convertvector(xd * r * r, Float4);
+        __builtin_memcpy(out + i, &root, sizeof root);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = CubeRootCore(in[i]);
+    }
+#endif
+}
+
+// In blocks, one loop per step, so that each loop has one element type and vectorises fully.
+FACETRY_ALWAYS_INLINE void LinearRgbToOklabRowBody(const float* __restrict r, const float* __restrict g,
+                                                   const float* __restrict b, float* __restrict L,
+                                                   float* __restrict A, float* __restrict B, std::size_t count)
+{
+    constexpr std::size_t kBlock = 64;
+    float lms[3 * kBlock] = {};  // a partial last block takes roots of zeros or old values, unused
+    float roots[3 * kBlock];
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t n = count - start < kBlock ? count - start : kBlock;
+        const float* rr = r + start;
+        const float* gg = g + start;
+        const float* bb = b + start;
+        for (std::size_t i = 0; i < n; ++i) {
+            lms[i] = 0.4122214708f * rr[i] + 0.5363325363f * gg[i] + 0.0514459929f * bb[i];
+            lms[kBlock + i] = 0.2119034982f * rr[i] + 0.6806995451f * gg[i] + 0.1073969566f * bb[i];
+            lms[2 * kBlock + i] = 0.0883024619f * rr[i] + 0.2817188376f * gg[i] + 0.6299787005f * bb[i];
+        }
+        // Linear sRGB in 0..1 keeps l, m and s in 0..1.01, inside the core's range.
+        CubeRootCoreBlock(lms, roots, 3 * kBlock);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float l_ = roots[i];
+            const float m_ = roots[kBlock + i];
+            const float s_ = roots[2 * kBlock + i];
+            L[start + i] = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
+            A[start + i] = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;
+            B[start + i] = 0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_;
+        }
+    }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same loop compiled for AVX: twice the lanes, the same operations, the same results (no
+// fused multiply-add). Everything it inlines has internal linkage or is a compiler builtin.
+__attribute__((target("avx,prefer-vector-width=256"))) void LinearRgbToOklabRowAvx(const float* r, const float* g, const float* b, float* L,
+                                                           float* A, float* B, std::size_t count)
+{
+    LinearRgbToOklabRowBody(r, g, b, L, A, B, count);
+}
+
+bool HasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#else
+bool HasAvx()
+{
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -86,21 +177,16 @@ float CubeRoot(float x)
     return CubeRootCore(x);
 }
 
-void LinearRgbToOklabRow(const float* __restrict r, const float* __restrict g, const float* __restrict b,
-                         float* __restrict L, float* __restrict A, float* __restrict B, std::size_t count)
+void LinearRgbToOklabRow(const float* r, const float* g, const float* b, float* L, float* A, float* B,
+                         std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const float l = 0.4122214708f * r[i] + 0.5363325363f * g[i] + 0.0514459929f * b[i];
-        const float m = 0.2119034982f * r[i] + 0.6806995451f * g[i] + 0.1073969566f * b[i];
-        const float s = 0.0883024619f * r[i] + 0.2817188376f * g[i] + 0.6299787005f * b[i];
-        // Linear sRGB in 0..1 keeps l, m and s in 0..1.01, inside the core's range.
-        const float l_ = CubeRootCore(l);
-        const float m_ = CubeRootCore(m);
-        const float s_ = CubeRootCore(s);
-        L[i] = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
-        A[i] = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;
-        B[i] = 0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (HasAvx()) {
+        LinearRgbToOklabRowAvx(r, g, b, L, A, B, count);
+        return;
     }
+#endif
+    LinearRgbToOklabRowBody(r, g, b, L, A, B, count);
 }
 
 float SrgbByteToLinear(std::uint8_t value)

@@ -184,10 +184,10 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
     SourceOklabImage result;
     result.Width = static_cast<std::int32_t>(width);
     result.Height = static_cast<std::int32_t>(height);
-    result.L.resize(count);
-    result.A.resize(count);
-    result.B.resize(count);
-    result.Alpha.resize(count);
+    // Four threads zero the four planes at once: filling fresh memory is bound by page faults
+    // and one core's write speed, not by the work.
+    std::vector<float>* const planeVectors[] = {&result.L, &result.A, &result.B, &result.Alpha};
+    ParallelFor(4, [&](std::size_t p) { planeVectors[p]->resize(count); });
 
     ParallelFor(RowChunks(height), [&, count, width](std::size_t c) {
         constexpr std::size_t kBatch = 256;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -215,6 +216,37 @@ TEST(CubeRoot, AgreesWithTheLibraryToTheLastBit)
     EXPECT_TRUE(std::isnan(CubeRoot(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ(CubeRoot(27.0f), 3.0f);
     EXPECT_EQ(CubeRoot(0.125f), 0.5f);
+}
+
+}  // namespace
+}  // namespace facetry
+
+namespace facetry {
+namespace {
+
+TEST(Oklab, RowFormGivesTheSameBitsAsThePixelForm)
+{
+    std::mt19937 rng(77);
+    std::vector<float> r, g, b;
+    for (int v = 0; v < 256; ++v) {
+        const float x = SrgbByteToLinear(static_cast<std::uint8_t>(v));
+        r.push_back(x), g.push_back(x), b.push_back(x);
+    }
+    for (int i = 0; i < 100000; ++i) {
+        r.push_back(SrgbByteToLinear(static_cast<std::uint8_t>(rng())));
+        g.push_back(SrgbByteToLinear(static_cast<std::uint8_t>(rng())));
+        b.push_back(SrgbByteToLinear(static_cast<std::uint8_t>(rng())));
+    }
+    r.push_back(0.0f), g.push_back(0.0f), b.push_back(1.0f);  // odd length: a partial block at the end
+    std::vector<float> L(r.size()), A(r.size()), B(r.size());
+    LinearRgbToOklabRow(r.data(), g.data(), b.data(), L.data(), A.data(), B.data(), r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        float l, a, bb;
+        LinearRgbToOklab(r[i], g[i], b[i], l, a, bb);
+        ASSERT_EQ(L[i], l) << i;
+        ASSERT_EQ(A[i], a) << i;
+        ASSERT_EQ(B[i], bb) << i;
+    }
 }
 
 }  // namespace
