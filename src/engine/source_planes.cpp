@@ -150,6 +150,20 @@ void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std
     if (rgba.size() < count * 4) {
         throw std::invalid_argument("RGBA buffer is smaller than width * height * 4 bytes.");
     }
+    // Nothing to do without a transparent pixel (the usual photo): one quick look first.
+    std::vector<std::uint8_t> chunkHasClear(RowChunks(height), 0);
+    ParallelFor(chunkHasClear.size(), [&, width, height](std::size_t c) {
+        const std::size_t end = std::min(height, (c + 1) * kRowsPerItem) * width;
+        std::uint8_t clear = 0;
+        for (std::size_t i = c * kRowsPerItem * width; i < end; ++i) {
+            clear |= rgba[4 * i + 3] <= kOpaqueAlphaThreshold ? 1 : 0;
+        }
+        chunkHasClear[c] = clear;
+    });
+    if (std::find(chunkHasClear.begin(), chunkHasClear.end(), 1) == chunkHasClear.end()) {
+        return;
+    }
+
     std::vector<std::uint8_t> ring;
     std::vector<std::uint16_t> ringsInRow;
     ComputeRings(rgba, width, height, ring, ringsInRow);
@@ -229,8 +243,16 @@ std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, 
             throw std::runtime_error("empty image");
         }
         rgba.resize(width * height * 4);
-        Magick::Image view(image);  // shares the pixels; the export does not change them
-        view.write(0, 0, width, height, "RGBA", Magick::CharPixel, rgba.data());
+        // Bands of rows in parallel, each through its own handle on the shared pixels; the export
+        // only reads them.
+        constexpr std::size_t kExportRows = 64;
+        ParallelFor((height + kExportRows - 1) / kExportRows, [&](std::size_t band) {
+            const std::size_t y0 = band * kExportRows;
+            const std::size_t rows = std::min(kExportRows, height - y0);
+            Magick::Image view(image);
+            view.write(0, static_cast<ssize_t>(y0), width, rows, "RGBA", Magick::CharPixel,
+                       rgba.data() + y0 * width * 4);
+        });
     } catch (const std::exception&) {
         throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
     }
