@@ -27,6 +27,7 @@ struct Avx8 {
     static void Store(float* p, const Avx8& a) { _mm256_storeu_ps(p, a.v); }
     static Avx8 Set1(float x) { return {_mm256_set1_ps(x)}; }
     static Avx8 Zero() { return {_mm256_setzero_ps()}; }
+    static float First(const Avx8& a) { return _mm256_cvtss_f32(a.v); }
     static Avx8 Sqrt(const Avx8& a) { return {_mm256_sqrt_ps(a.v)}; }
     static Avx8 Min(const Avx8& a, const Avx8& b) { return {_mm256_min_ps(a.v, b.v)}; }
     static Avx8 Max(const Avx8& a, const Avx8& b) { return {_mm256_max_ps(a.v, b.v)}; }

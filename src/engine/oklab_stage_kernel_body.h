@@ -9,7 +9,7 @@
 // columns congruent to it modulo eight, a lane that a pass would skip adds an exact zero, and the
 // lanes are folded in one fixed order. Only the grouping of each sum differs from the plain form.
 //
-// V provides: Load, Store, Set1, Zero, + - *, Sqrt, Min (a < b ? a : b), Max (a > b ? a : b),
+// V provides: Load, Store, Set1, Zero, First (lane 0), + - *, Sqrt, Min (a < b ? a : b), Max (a > b ? a : b),
 // Abs, the ordered comparisons Gt, Ge, Le, Eq returning lane masks, And, Or, AndNot(m, n) = n and
 // not m, Select(m, a, b) = m ? a : b, and AllSet(m).
 
@@ -141,11 +141,17 @@ V AlphaPowerEachLane(const V& alpha, Power& power)
     return V::Load(p);
 }
 
+// alpha^p for a block: alpha itself where every lane is 0 or 1, one power for a block of one
+// alpha (flat areas of partial alpha), else lane by lane.
 template <class V, class Power>
 inline V AlphaPowerLanes(const V& alpha, Power& power)
 {
     if (IsBinaryAlpha(alpha)) {
         return alpha;
+    }
+    const float first = V::First(alpha);
+    if (V::AllSet(V::Eq(alpha, V::Set1(first)))) {
+        return V::Set1(power(first));
     }
     return AlphaPowerEachLane(alpha, power);
 }
@@ -396,6 +402,7 @@ struct Portable8 {
         return r;
     }
     static Portable8 Zero() { return Set1(0.0f); }
+    static float First(const Portable8& a) { return a.v[0]; }
 
 #define FACETRY_PORTABLE8_BINARY(op)                                   \
     friend Portable8 operator op(const Portable8& a, const Portable8& b) \

@@ -44,6 +44,7 @@ struct Sse8 {
     }
     static Sse8 Set1(float x) { return {_mm_set1_ps(x), _mm_set1_ps(x)}; }
     static Sse8 Zero() { return {_mm_setzero_ps(), _mm_setzero_ps()}; }
+    static float First(const Sse8& a) { return _mm_cvtss_f32(a.lo); }
     friend Sse8 operator+(const Sse8& a, const Sse8& b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
     friend Sse8 operator-(const Sse8& a, const Sse8& b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
     friend Sse8 operator*(const Sse8& a, const Sse8& b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
