@@ -164,6 +164,23 @@ void BM_AllStandardFramesConcurrent(benchmark::State& state)
 }
 BENCHMARK(BM_AllStandardFramesConcurrent)->ArgsProduct({{1024, 4096}, {8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A frame larger than its source. args: source side, frame size, thread limit.
+void BM_RenderUpscaledFrame(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const auto size = static_cast<std::uint32_t>(state.range(1));
+    const SourceOklabImage& source = IconPlanes(side);
+    ThreadLimit limit(state.range(2));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RenderUpscaledPixels(source, size));
+    }
+}
+BENCHMARK(BM_RenderUpscaledFrame)
+    ->ArgsProduct({{16, 100}, {256}, {1, 8}})
+    ->Args({200, 256, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Bleed and plane conversion of a whole source. args: source side, thread limit.
 void BM_BleedAndPlanes(benchmark::State& state)
 {
