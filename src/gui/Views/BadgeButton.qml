@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Style class badge-button: a transparent button around its own content, slightly faded
+// under the pointer.
+Button {
+    id: badge
+
+    property string toolTipText
+
+    hoverEnabled: true
+    padding: 0
+    opacity: !enabled ? 0.4 : hovered ? 0.85 : 1
+    scale: down ? 0.98 : 1
+
+    background: Item {}
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    FluentToolTip {
+        text: badge.toolTipText
+        visible: badge.hovered && badge.toolTipText.length > 0
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Shapes
+import Facetry.Gui
+
+// A stroked vector path drawn with uniform stretch into the item's box: the bounds of the
+// geometry are scaled to fit and centred. The stroke is centred on the outline, so it
+// reaches past the box by half its width.
+Item {
+    id: icon
+
+    property string pathData
+    property color strokeColor: "#FFFFFFFF"
+    property real strokeWidth: 1
+    property int capStyle: ShapePath.FlatCap
+    property int joinStyle: ShapePath.MiterJoin
+
+    readonly property rect bounds: PathGeometry.bounds(pathData)
+    readonly property real stretch: {
+        const sx = bounds.width > 0 ? width / bounds.width : Number.POSITIVE_INFINITY
+        const sy = bounds.height > 0 ? height / bounds.height : Number.POSITIVE_INFINITY
+        const s = Math.min(sx, sy)
+        return Number.isFinite(s) ? s : 1
+    }
+
+    // A multisampled layer gives the strokes smooth edges; it extends past the box so that
+    // the outer half of the stroke is kept.
+    Item {
+        x: -icon.strokeWidth
+        y: -icon.strokeWidth
+        width: icon.width + 2 * icon.strokeWidth
+        height: icon.height + 2 * icon.strokeWidth
+        layer.enabled: true
+        layer.samples: 4
+
+        Shape {
+            x: icon.strokeWidth + (icon.width - icon.bounds.width * icon.stretch) / 2 - icon.bounds.x * icon.stretch
+            y: icon.strokeWidth + (icon.height - icon.bounds.height * icon.stretch) / 2 - icon.bounds.y * icon.stretch
+
+            ShapePath {
+                scale: Qt.size(icon.stretch, icon.stretch)
+                strokeColor: icon.strokeColor
+                strokeWidth: icon.strokeWidth
+                fillColor: "transparent"
+                capStyle: icon.capStyle
+                joinStyle: icon.joinStyle
+
+                PathSvg {
+                    path: icon.pathData
+                }
+            }
+        }
+    }
+}

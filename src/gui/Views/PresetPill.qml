@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// Style class preset-pill: the small buttons of the presets, shapes and output modes.
+// `active` marks the choice the view model reports as current; it wins over the
+// pointer-over look. A text may be capped in width and then ends in an ellipsis.
+Button {
+    id: pill
+
+    property bool active: false
+    property string toolTipText
+    property real maximumTextWidth: -1
+
+    readonly property color backgroundColor: active ? "#FF1E3A8A"
+        : !enabled ? "#0BFFFFFF"
+        : hovered ? "#FF1E2436" : "#FF151824"
+    readonly property color borderColor: active ? "#FF3B82F6"
+        : !enabled ? "#12FFFFFF"
+        : hovered ? "#FF3B425B" : "#FF252A3D"
+    readonly property color foregroundColor: active ? "#FFFFFFFF"
+        : !enabled ? "#5DFFFFFF"
+        : hovered ? "#FFF1F5F9" : "#FF94A3B8"
+
+    hoverEnabled: true
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 4.5
+    bottomPadding: 4.5
+    font.pointSize: Metrics.pt(10.5)
+    font.weight: Font.DemiBold
+    scale: down ? 0.98 : 1
+
+    contentItem: Item {
+        implicitWidth: pill.maximumTextWidth >= 0 ? Math.min(label.implicitWidth, pill.maximumTextWidth)
+                                                  : label.implicitWidth
+        implicitHeight: label.implicitHeight
+
+        Text {
+            id: label
+            anchors.fill: parent
+            text: pill.text
+            font: pill.font
+            color: pill.foregroundColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: pill.backgroundColor
+        border.width: 1
+        border.color: pill.borderColor
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: "#FFFFFFFF"
+            visible: pill.visualFocus
+        }
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    FluentToolTip {
+        text: pill.toolTipText
+        visible: pill.hovered && pill.toolTipText.length > 0
+    }
+}

@@ -1,0 +1,428 @@
+#include "gui/Views/main_window.h"
+
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "gui/app.h"
+#include "gui/drag_drop_file_extractor.h"
+#include "gui/icon_preview_item.h"
+#include "gui/main_window_view_model.h"
+#include "resources/strings.h"
+#include "settings/settings_service.h"
+
+namespace facetry {
+namespace {
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+// Starts a run of the view model. A failure that escapes the run must not end the program:
+// the window stays usable, IsProcessing returns to false and the message shows as a warning.
+void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
+{
+    QPointer<MainWindowViewModel> guarded(viewModel);
+    auto report = [guarded](const QString& message) {
+        if (guarded) {
+            guarded->SetIsProcessing(false);
+            guarded->SetWarningState(Text(Strings::ConversionFailedTitle()), message);
+        }
+    };
+    try {
+        viewModel->ProcessFilesAsync(paths).onFailed(viewModel, [report](const std::exception& error) {
+            report(QString::fromUtf8(error.what()));
+        });
+    } catch (const std::exception& error) {
+        report(QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace
+
+const QUrl MainWindow::kLayoutUrl(QStringLiteral("qrc:/qt/qml/Facetry/Gui/MainWindow.qml"));
+
+MainWindow::MainWindow(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
+{
+    InitializeComponent();
+    // Drag and drop and keys are handled for the whole window, not only over the drop zone.
+    // The filter also sees the close first: the data context is disposed before the window's
+    // own closing logic runs.
+    window_->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    if (folderPick_) {
+        folderPick_->finish();  // no result: the view model takes it as a cancel
+        folderPick_.reset();
+    }
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
+}
+
+void MainWindow::InitializeComponent()
+{
+    if (engine_.imageProvider(QString::fromLatin1(PreviewImageProvider::kName)) == nullptr) {
+        engine_.addImageProvider(QString::fromLatin1(PreviewImageProvider::kName), new PreviewImageProvider);
+    }
+
+    // The fixed texts are read once, now: a window shows one language for its whole life.
+    texts_ = new QQmlPropertyMap(this);
+    for (const std::string_view name : Strings::KeyNames()) {
+        const auto text = Strings::TextByName(name);
+        texts_->insert(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                       text ? Text(*text) : QString());
+    }
+    texts_->freeze();
+
+    QQmlComponent component(&engine_, kLayoutUrl);
+    if (component.isError()) {
+        throw std::runtime_error(component.errorString().toStdString());
+    }
+    QObject* root = component.createWithInitialProperties({
+        {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
+        {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
+        {QStringLiteral("filePickerFilters"), FilePickerFilters()},
+    });
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (window == nullptr) {
+        delete root;
+        throw std::runtime_error("the window layout could not be created: " + component.errorString().toStdString());
+    }
+    window_.reset(window);
+    dropZone_ = window_->findChild<QQuickItem*>(QStringLiteral("DropZone"));
+    if (dropZone_ == nullptr) {
+        throw std::runtime_error("the window layout has no DropZone");
+    }
+}
+
+QStringList MainWindow::FilePickerFilters() const
+{
+    // The file dialog reads the patterns from the last parentheses, separated by blanks.
+    const auto filter = [](const std::string& name, const QString& patterns) {
+        QString label = Text(name);
+        const qsizetype open = label.lastIndexOf(u'(');
+        if (open > 0 && label.endsWith(u')')) {
+            label = label.left(open).trimmed();
+        }
+        return label + QStringLiteral(" (") + patterns + u')';
+    };
+    return {
+        filter(Strings::FileTypeSupportedImages(), QStringLiteral("*.png *.jpg *.jpeg *.bmp *.webp")),
+        filter(Strings::FileTypePng(), QStringLiteral("*.png")),
+        filter(Strings::FileTypeJpeg(), QStringLiteral("*.jpg *.jpeg")),
+        filter(Strings::FileTypeBmp(), QStringLiteral("*.bmp")),
+        filter(Strings::FileTypeWebp(), QStringLiteral("*.webp")),
+    };
+}
+
+// --- data context ---------------------------------------------------------------------
+
+void MainWindow::SetDataContext(QObject* context)
+{
+    if (dataContext_ == context) {
+        return;
+    }
+    dataContext_ = context;
+    window_->setProperty("viewModel", QVariant::fromValue(qobject_cast<MainWindowViewModel*>(context)));
+    OnDataContextChanged();
+}
+
+MainWindowViewModel* MainWindow::ViewModel() const
+{
+    return qobject_cast<MainWindowViewModel*>(dataContext_.data());
+}
+
+void MainWindow::OnDataContextChanged()
+{
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel == nullptr) {
+        return;
+    }
+    QPointer<MainWindow> self(this);
+    viewModel->RequestFolderPickAsync = [self]() -> QFuture<QString> {
+        return self ? self->PickFolderAsync() : QtFuture::makeReadyFuture(QString());
+    };
+    viewModel->RequestLanguageToggle = [self]() {
+        if (self) {
+            self->ToggleLanguage();
+        }
+    };
+}
+
+// --- showing and closing ----------------------------------------------------------------
+
+void MainWindow::Show()
+{
+    if (!manualStartupLocation_) {
+        CenterOnScreen();
+    }
+    window_->show();
+    window_->requestActivate();
+}
+
+void MainWindow::Close()
+{
+    window_->close();
+}
+
+void MainWindow::CenterOnScreen()
+{
+    QScreen* screen = window_->screen() != nullptr ? window_->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    SetPosition(QPoint(available.x() + (available.width() - window_->width()) / 2,
+                       available.y() + (available.height() - window_->height()) / 2));
+}
+
+QPoint MainWindow::Position() const
+{
+    return window_->position();
+}
+
+void MainWindow::SetPosition(QPoint position)
+{
+    window_->setPosition(position);
+}
+
+void MainWindow::OnClosed()
+{
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (MainWindowViewModel* viewModel = ViewModel()) {
+        viewModel->Dispose();
+    }
+    emit Closed();
+    deleteLater();
+}
+
+// --- language -----------------------------------------------------------------------
+
+void MainWindow::ToggleLanguage()
+{
+    // 1. Never while a conversion runs: its view model must not be replaced.
+    if (MainWindowViewModel* viewModel = ViewModel(); viewModel != nullptr && viewModel->IsProcessing()) {
+        return;
+    }
+    // 2. From now on every text read from the table is in the other language.
+    Strings::SwitchLanguage();
+    // 3. Without the application's window lifetime nothing is rebuilt.
+    App* app = App::Current();
+    if (app == nullptr) {
+        return;
+    }
+    // 4. The old window and its view model.
+    QPointer<MainWindow> oldWindow = app->MainWindowHandle();
+    QPointer<MainWindowViewModel> oldViewModel = oldWindow ? oldWindow->ViewModel() : nullptr;
+    // 5. A fresh view model from the persisted choices.
+    MainWindowViewModel* current = oldViewModel ? oldViewModel.data() : ViewModel();
+    auto* newViewModel = new MainWindowViewModel(current ? current->Settings() : SettingsService::Instance());
+    // 6. Only a completed result with previews is carried over.
+    if (oldViewModel && oldViewModel->HasPreview() && oldViewModel->LastOutputPath() &&
+        !oldViewModel->LastOutputPath()->isEmpty()) {
+        newViewModel->RestoreCompletedState(*oldViewModel->LastOutputPath());
+    }
+    // 7. The new window, where the old one is.
+    auto* newWindow = new MainWindow(app->Engine());
+    newViewModel->setParent(newWindow);
+    newWindow->SetDataContext(newViewModel);
+    newWindow->SetStartupLocationManual();
+    newWindow->SetPosition(oldWindow ? oldWindow->Position() : Position());
+    // 8 to 10. The new window is the main window and on screen before the old one closes,
+    // or closing the last window would end the process.
+    app->SetMainWindow(newWindow);
+    newWindow->Show();
+    if (oldWindow) {
+        oldWindow->Close();
+    }
+    // 11. Disposal is idempotent; the old window's closing has done it already.
+    if (oldViewModel) {
+        oldViewModel->Dispose();
+    }
+}
+
+// --- pickers --------------------------------------------------------------------------
+
+QFuture<QString> MainWindow::PickFolderAsync()
+{
+    if (folderPick_) {
+        return QtFuture::makeReadyFuture(QString());  // one folder picker at a time
+    }
+    folderPick_.emplace();
+    folderPick_->start();
+    QFuture<QString> future = folderPick_->future();
+    QMetaObject::invokeMethod(window_.get(), "openFolderPicker",
+                              Q_ARG(QVariant, QVariant(Text(Strings::SelectFolderDialogTitle()))));
+    return future;
+}
+
+void MainWindow::OnFolderPicked(const QUrl& folder)
+{
+    if (!folderPick_) {
+        return;
+    }
+    // A folder without a local path (a virtual location) counts as a cancel.
+    folderPick_->addResult(folder.isLocalFile() ? folder.toLocalFile() : QString());
+    folderPick_->finish();
+    folderPick_.reset();
+}
+
+void MainWindow::OnDropZonePointerPressed(int button)
+{
+    if (button != Qt::LeftButton || filePickerOpen_) {
+        return;
+    }
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel == nullptr || viewModel->IsProcessing()) {
+        return;
+    }
+    filePickerOpen_ = true;
+    QMetaObject::invokeMethod(window_.get(), "openFilePicker",
+                              Q_ARG(QVariant, QVariant(Text(Strings::FilePickerTitle()))));
+}
+
+void MainWindow::OnFilesPicked(const QList<QUrl>& files)
+{
+    filePickerOpen_ = false;
+    QStringList paths;
+    for (const QUrl& url : files) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            paths.append(path);
+        }
+    }
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel != nullptr && !paths.isEmpty()) {
+        StartRun(viewModel, paths);
+    }
+}
+
+// --- drag and drop --------------------------------------------------------------------
+
+QStringList MainWindow::DropZoneClasses() const
+{
+    return dropZone_->property("classes").toStringList();
+}
+
+void MainWindow::AddDropZoneClass(const QString& name)
+{
+    QStringList classes = DropZoneClasses();
+    if (!classes.contains(name)) {
+        classes.append(name);
+        dropZone_->setProperty("classes", classes);
+    }
+}
+
+void MainWindow::RemoveDropZoneClass(const QString& name)
+{
+    QStringList classes = DropZoneClasses();
+    if (classes.removeAll(name) > 0) {
+        dropZone_->setProperty("classes", classes);
+    }
+}
+
+void MainWindow::OnDragOver(QDragMoveEvent* event)
+{
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel != nullptr && viewModel->IsProcessing()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+        return;
+    }
+    // The contents are not examined here; unusable data is reported at drop time.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    AddDropZoneClass(QString::fromLatin1(kDragOverClass));
+}
+
+void MainWindow::OnDragLeave(QDragLeaveEvent* event)
+{
+    Q_UNUSED(event);
+    RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+}
+
+void MainWindow::OnDrop(QDropEvent* event)
+{
+    RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel == nullptr || viewModel->IsProcessing()) {
+        return;
+    }
+    QStringList paths;
+    try {
+        paths = DragDropFileExtractor::ExtractFilePathsAsync(event);
+    } catch (const std::exception& error) {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (paths.isEmpty()) {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), Text(Strings::NoFilesFoundDetail()));
+        return;
+    }
+    StartRun(viewModel, paths);
+}
+
+// --- keys -----------------------------------------------------------------------------
+
+bool MainWindow::OnKeyDown(QKeyEvent* event)
+{
+    const bool languageKey = event->key() == Qt::Key_F2 ||
+                             (event->key() == Qt::Key_L && event->modifiers().testFlag(Qt::ControlModifier));
+    if (!languageKey) {
+        return false;
+    }
+    event->accept();
+    ToggleLanguage();
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_.get()) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        OnDragOver(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::DragLeave:
+        OnDragLeave(static_cast<QDragLeaveEvent*>(event));
+        return false;
+    case QEvent::Drop:
+        OnDrop(static_cast<QDropEvent*>(event));
+        return true;
+    case QEvent::KeyPress:
+        return OnKeyDown(static_cast<QKeyEvent*>(event));
+    case QEvent::Close:
+        OnClosed();
+        return false;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+}  // namespace facetry

@@ -1,0 +1,265 @@
+#pragma once
+
+// Everything the window shows and everything the user can set there: the status panel,
+// the size chips with their presets, shape, output location, previews, version and
+// language badge. The window only lays these out and binds to them by name.
+//
+// The conversion workflow (ProcessFilesAsync and what it calls) is part of this class but
+// lives in main_window_view_model_workflow.cpp.
+
+#include <QColor>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/icon_shape.h"
+#include "gui/command.h"
+#include "gui/icon_preview_item.h"
+#include "gui/icon_size_option.h"
+#include "gui/notify_property.h"
+#include "gui/object_list_model.h"
+#include "resources/app_version.h"
+#include "settings/output_folder_mode.h"
+
+namespace facetry {
+
+class SettingsService;
+struct ViewModelChoices;
+
+// Common base of the view models: the observable object, nothing added.
+class ViewModelBase : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+};
+
+class MainWindowViewModel : public ViewModelBase {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The window is given its view model")
+
+    // Window texts, fixed for the life of the instance.
+    FACETRY_CONSTANT_PROPERTY(QString, WindowTitle)
+    FACETRY_CONSTANT_PROPERTY(QString, DropZoneHintText)
+    FACETRY_CONSTANT_PROPERTY(QString, AppVersion)
+    Q_PROPERTY(QString CurrentLanguageBadgeText READ CurrentLanguageBadgeText CONSTANT)
+
+    // Status panel, written only through SetVisualState.
+    FACETRY_STORED_PROPERTY(QString, StatusBadgeText)
+    FACETRY_STORED_PROPERTY(QString, StatusTitle)
+    FACETRY_STORED_PROPERTY(QString, StatusDetail)
+    FACETRY_STORED_PROPERTY(QColor, StatusBrush)
+    FACETRY_STORED_PROPERTY(QColor, StatusOrbBackground)
+    FACETRY_STORED_PROPERTY(QColor, StatusOrbBorder)
+    FACETRY_STORED_PROPERTY(QString, StatusIconGeometry)
+
+    // Sizes.
+    Q_PROPERTY(facetry::ObjectListModel* SizeOptions READ SizeOptions CONSTANT)
+    FACETRY_PROPERTY(QString, SelectedCountText)
+    FACETRY_PROPERTY(bool, IsAllSelected)
+    FACETRY_PROPERTY(bool, IsStandardSelected)
+    FACETRY_PROPERTY(bool, IsCompactSelected)
+
+    // Shape and output location.
+    Q_PROPERTY(facetry::IconShape SelectedShape READ SelectedShape NOTIFY SelectedShapeChanged)
+    FACETRY_PROPERTY(bool, IsSquareShape)
+    FACETRY_PROPERTY(bool, IsRoundedShape)
+    FACETRY_PROPERTY(bool, IsCircleShape)
+    Q_PROPERTY(facetry::OutputFolderMode OutputMode READ OutputMode NOTIFY OutputModeChanged)
+    FACETRY_PROPERTY(bool, IsSameFolderMode)
+    FACETRY_PROPERTY(bool, IsIconsSubfolderMode)
+    FACETRY_PROPERTY(bool, IsCustomFolderMode)
+    // A string, or undefined in QML when no folder is set.
+    Q_PROPERTY(QVariant CustomOutputDirectory READ CustomOutputDirectoryValue NOTIFY CustomOutputDirectoryChanged)
+    FACETRY_PROPERTY(QString, CustomFolderDisplayName)
+    FACETRY_PROPERTY(bool, HasCustomFolder)
+
+    // Results.
+    Q_PROPERTY(facetry::ObjectListModel* PreviewItems READ PreviewItems CONSTANT)
+    FACETRY_PROPERTY(bool, HasPreview)
+    FACETRY_PROPERTY(bool, HasNoPreview)
+    Q_PROPERTY(QVariant LastOutputPath READ LastOutputPathValue NOTIFY LastOutputPathChanged)
+    FACETRY_PROPERTY(bool, CanOpenOutputFolder)
+    Q_PROPERTY(bool IsProcessing READ IsProcessing NOTIFY IsProcessingChanged)
+
+    // Commands.
+    Q_PROPERTY(facetry::Command* SelectAllSizesCommand READ SelectAllSizesCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SelectStandardSizesCommand READ SelectStandardSizesCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SelectCompactSizesCommand READ SelectCompactSizesCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SetSquareShapeCommand READ SetSquareShapeCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SetRoundedShapeCommand READ SetRoundedShapeCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SetCircleShapeCommand READ SetCircleShapeCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SetSameFolderModeCommand READ SetSameFolderModeCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* SetIconsSubfolderModeCommand READ SetIconsSubfolderModeCommand CONSTANT)
+    Q_PROPERTY(facetry::AsyncCommand* SelectCustomFolderCommand READ SelectCustomFolderCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* ClearCustomFolderCommand READ ClearCustomFolderCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* OpenOutputFolderCommand READ OpenOutputFolderCommand CONSTANT)
+    Q_PROPERTY(facetry::Command* ToggleLanguageCommand READ ToggleLanguageCommand CONSTANT)
+
+public:
+    // The eleven chips, ascending, and the preset selections.
+    static constexpr std::array<std::uint32_t, 11> kSupportedSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
+    static constexpr std::array<std::uint32_t, 6> StandardSizes = {16, 20, 24, 32, 48, 256};
+    static constexpr std::array<std::uint32_t, 4> CompactSizes = {16, 32, 48, 256};
+    // Which sizes the previews prefer, in order of preference (48 before 40).
+    static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
+    static constexpr std::array<const char*, 5> SupportedExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".webp"};
+
+    // The four status icons, as SVG path data in a 24 by 24 design box.
+    static const QString ReadyIconGeometry;
+    static const QString ProcessingIconGeometry;
+    static const QString CompleteIconGeometry;
+    static const QString WarningIconGeometry;
+
+    // Hooks the window fills in; both may stay empty.
+    // Shows the folder picker; the future's result is the chosen local path, or an empty
+    // string (or no result) when the user cancelled.
+    std::function<QFuture<QString>()> RequestFolderPickAsync;
+    // Switches the interface language and rebuilds the window.
+    std::function<void()> RequestLanguageToggle;
+
+    // Reads the current choices of the process's settings store.
+    explicit MainWindowViewModel(QObject* parent = nullptr);
+    // Reads from and saves to `settings` (tests use a store on a file of their own).
+    explicit MainWindowViewModel(SettingsService& settings, QObject* parent = nullptr);
+    ~MainWindowViewModel() override;
+
+    SettingsService& Settings() const { return settings_; }
+
+    QString CurrentLanguageBadgeText() const;
+
+    ObjectListModel* SizeOptions() const { return sizeOptions_; }
+    IconSizeOption* SizeOption(int index) const { return sizeOptions_->At<IconSizeOption>(index); }
+    std::vector<std::uint32_t> SelectedSizes() const;
+
+    IconShape SelectedShape() const { return selectedShape_; }
+    void SetSelectedShape(IconShape value);
+    OutputFolderMode OutputMode() const { return outputMode_; }
+    void SetOutputMode(OutputFolderMode value);
+    const std::optional<QString>& CustomOutputDirectory() const { return customOutputDirectory_; }
+    void SetCustomOutputDirectory(std::optional<QString> value);
+
+    ObjectListModel* PreviewItems() const { return previewItems_; }
+    IconPreviewItem* PreviewItem(int index) const { return previewItems_->At<IconPreviewItem>(index); }
+    const std::optional<QString>& LastOutputPath() const { return lastOutputPath_; }
+    void SetLastOutputPath(std::optional<QString> value);
+    bool IsProcessing() const { return isProcessing_; }
+    // Raises IsProcessing, then HasPreview and HasNoPreview, when the value changes.
+    void SetIsProcessing(bool value);
+
+    Command* SelectAllSizesCommand() const { return selectAllSizesCommand_; }
+    Command* SelectStandardSizesCommand() const { return selectStandardSizesCommand_; }
+    Command* SelectCompactSizesCommand() const { return selectCompactSizesCommand_; }
+    Command* SetSquareShapeCommand() const { return setSquareShapeCommand_; }
+    Command* SetRoundedShapeCommand() const { return setRoundedShapeCommand_; }
+    Command* SetCircleShapeCommand() const { return setCircleShapeCommand_; }
+    Command* SetSameFolderModeCommand() const { return setSameFolderModeCommand_; }
+    Command* SetIconsSubfolderModeCommand() const { return setIconsSubfolderModeCommand_; }
+    AsyncCommand* SelectCustomFolderCommand() const { return selectCustomFolderCommand_; }
+    Command* ClearCustomFolderCommand() const { return clearCustomFolderCommand_; }
+    Command* OpenOutputFolderCommand() const { return openOutputFolderCommand_; }
+    Command* ToggleLanguageCommand() const { return toggleLanguageCommand_; }
+
+    // Status states. Colours are "#RRGGBB"; the icon is one of the four geometries above.
+    void SetVisualState(const QString& badge, const QString& title, const QString& detail, const char* accent,
+                        const char* orbFill, const char* orbBorder, const QString& icon);
+    void ResetToReadyState();
+    void SetWarningState(const QString& title, const QString& detail);
+
+    // Takes over an ICO written earlier (after the window was rebuilt): loads its
+    // previews and shows it as a completed conversion; stays in Ready without a file.
+    void RestoreCompletedState(const QString& path);
+
+    // Releases the previews; later calls do nothing.
+    void Dispose();
+    bool IsDisposed() const { return disposed_; }
+
+    // "v" and the four parts of the application's version.
+    static QString GetAppVersionString();
+    static QString FormatFourPartVersion(const facetry::AppVersion& version);
+
+    // --- conversion workflow (main_window_view_model_workflow.cpp) ---
+    // Converts dropped or picked paths: one file, or a batch for several files and folders.
+    QFuture<void> ProcessFilesAsync(const QStringList& paths);
+    QFuture<void> ProcessFileAsync(const QString& path);
+    QFuture<void> ProcessBatchFilesAsync(const QStringList& paths);
+    QString ResolveOutputDirectory(const QString& inputPath);
+    QString GenerateUniqueIcoPath(const QString& inputPath, const QString& folder) const;
+    // Reads the ICO back and shows up to five previews; no size list: the file's own sizes.
+    void UpdatePreviews(const QString& icoPath, const std::optional<std::vector<std::uint32_t>>& sizes);
+    // Disposes every preview, empties the list, raises HasPreview and HasNoPreview.
+    void ClearPreviews();
+    void OpenOutputFolder();
+
+signals:
+    void SelectedShapeChanged();
+    void OutputModeChanged();
+    void CustomOutputDirectoryChanged();
+    void LastOutputPathChanged();
+    void IsProcessingChanged();
+
+protected:
+    // Hands the persisted options to the settings store. Called after every effective
+    // change once construction has finished.
+    virtual void SaveChoices();
+    ViewModelChoices BuildChoices() const;
+
+    // Adds a preview at the end of PreviewItems (the list takes the item).
+    void AppendPreview(IconPreviewItem* item);
+    void RaisePreviewFlags();
+
+    void ApplySizeSelection(const std::function<bool(std::uint32_t)>& predicate);
+    void OnSizeSelectionChanged();
+
+    void HandleSetSquareShape();
+    void HandleSetRoundedShape();
+    void HandleSetCircleShape();
+    void HandleSetIconsSubfolderMode();
+    QFuture<void> HandleSelectCustomFolderAsync();
+    void HandleClearCustomFolder();
+
+private:
+    void SaveIfConstructed();
+    void CreateCommands();
+    void ApplyPickedFolder(const QString& path);
+    QVariant CustomOutputDirectoryValue() const;
+    QVariant LastOutputPathValue() const;
+
+    SettingsService& settings_;
+    ObjectListModel* sizeOptions_ = nullptr;
+    ObjectListModel* previewItems_ = nullptr;
+    IconShape selectedShape_ = IconShape::Square;
+    OutputFolderMode outputMode_ = OutputFolderMode::SameFolder;
+    std::optional<QString> customOutputDirectory_;
+    std::optional<QString> lastOutputPath_;
+    bool isProcessing_ = false;
+
+    Command* selectAllSizesCommand_ = nullptr;
+    Command* selectStandardSizesCommand_ = nullptr;
+    Command* selectCompactSizesCommand_ = nullptr;
+    Command* setSquareShapeCommand_ = nullptr;
+    Command* setRoundedShapeCommand_ = nullptr;
+    Command* setCircleShapeCommand_ = nullptr;
+    Command* setSameFolderModeCommand_ = nullptr;
+    Command* setIconsSubfolderModeCommand_ = nullptr;
+    AsyncCommand* selectCustomFolderCommand_ = nullptr;
+    Command* clearCustomFolderCommand_ = nullptr;
+    Command* openOutputFolderCommand_ = nullptr;
+    Command* toggleLanguageCommand_ = nullptr;
+
+    bool constructed_ = false;
+    bool suppressSizeNotifications_ = false;
+    bool disposed_ = false;
+};
+
+}  // namespace facetry

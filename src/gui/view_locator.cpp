@@ -1,0 +1,29 @@
+#include "gui/view_locator.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include "gui/Views/main_window.h"
+#include "gui/main_window_view_model.h"
+
+namespace facetry {
+
+bool ViewLocator::Match(const QObject* data)
+{
+    return qobject_cast<const MainWindowViewModel*>(data) != nullptr;
+}
+
+QObject* ViewLocator::Build(const QObject* data, QQmlEngine& engine)
+{
+    if (data == nullptr) {
+        return nullptr;
+    }
+    if (Match(data)) {
+        return new MainWindow(engine);
+    }
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Facetry/Gui/NotFoundView.qml")));
+    const QString typeName = QString::fromLatin1(data->metaObject()->className());
+    return component.createWithInitialProperties({{QStringLiteral("text"), QStringLiteral("Not Found: ") + typeName}});
+}
+
+}  // namespace facetry

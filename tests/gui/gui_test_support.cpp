@@ -1,0 +1,134 @@
+#include "gui/gui_test_support.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gui/app.h"
+#include "resources/strings.h"
+
+namespace facetry::test {
+namespace {
+
+// The test process's QGuiApplication, made before the first test: offscreen, fonts
+// converted at 96 per inch like the program, the window's fonts registered, English texts.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        qputenv("FACETRY_LANG", "en");
+        if (QCoreApplication::instance() == nullptr) {
+            QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+            application_ = new QGuiApplication(argc_, argv_);
+        }
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        RegisterQmlTypes();
+        RegisterApplicationFonts();
+        Strings::SetLanguage("en", false);
+    }
+
+    void TearDown() override
+    {
+        delete application_;
+        application_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[10] = "gui_tests";
+    char* argv_[2] = {name_, nullptr};
+    QGuiApplication* application_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+}  // namespace
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int rounds)
+{
+    for (int i = 0; i < rounds && !done(); ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return done();
+}
+
+void ProcessEvents(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void NotificationLog::WatchViewModel(MainWindowViewModel* vm)
+{
+    using VM = MainWindowViewModel;
+    Watch(vm, &VM::StatusBadgeTextChanged, "StatusBadgeText");
+    Watch(vm, &VM::StatusTitleChanged, "StatusTitle");
+    Watch(vm, &VM::StatusDetailChanged, "StatusDetail");
+    Watch(vm, &VM::StatusBrushChanged, "StatusBrush");
+    Watch(vm, &VM::StatusOrbBackgroundChanged, "StatusOrbBackground");
+    Watch(vm, &VM::StatusOrbBorderChanged, "StatusOrbBorder");
+    Watch(vm, &VM::StatusIconGeometryChanged, "StatusIconGeometry");
+    Watch(vm, &VM::SelectedCountTextChanged, "SelectedCountText");
+    Watch(vm, &VM::IsAllSelectedChanged, "IsAllSelected");
+    Watch(vm, &VM::IsStandardSelectedChanged, "IsStandardSelected");
+    Watch(vm, &VM::IsCompactSelectedChanged, "IsCompactSelected");
+    Watch(vm, &VM::SelectedShapeChanged, "SelectedShape");
+    Watch(vm, &VM::IsSquareShapeChanged, "IsSquareShape");
+    Watch(vm, &VM::IsRoundedShapeChanged, "IsRoundedShape");
+    Watch(vm, &VM::IsCircleShapeChanged, "IsCircleShape");
+    Watch(vm, &VM::OutputModeChanged, "OutputMode");
+    Watch(vm, &VM::IsSameFolderModeChanged, "IsSameFolderMode");
+    Watch(vm, &VM::IsIconsSubfolderModeChanged, "IsIconsSubfolderMode");
+    Watch(vm, &VM::IsCustomFolderModeChanged, "IsCustomFolderMode");
+    Watch(vm, &VM::CustomOutputDirectoryChanged, "CustomOutputDirectory");
+    Watch(vm, &VM::CustomFolderDisplayNameChanged, "CustomFolderDisplayName");
+    Watch(vm, &VM::HasCustomFolderChanged, "HasCustomFolder");
+    Watch(vm, &VM::HasPreviewChanged, "HasPreview");
+    Watch(vm, &VM::HasNoPreviewChanged, "HasNoPreview");
+    Watch(vm, &VM::LastOutputPathChanged, "LastOutputPath");
+    Watch(vm, &VM::CanOpenOutputFolderChanged, "CanOpenOutputFolder");
+    Watch(vm, &VM::IsProcessingChanged, "IsProcessing");
+    for (int i = 0; i < vm->SizeOptions()->Count(); ++i) {
+        WatchOption(vm->SizeOption(i));
+    }
+}
+
+void NotificationLog::WatchOption(IconSizeOption* option)
+{
+    Watch(option, &IconSizeOption::IsSelectedChanged, "IsSelected(" + std::to_string(option->Size()) + ")");
+}
+
+void NotificationLog::WatchCommand(Command* command, const std::string& name)
+{
+    Watch(command, &Command::CanExecuteChanged, name + ".CanExecute");
+}
+
+void SelectExactly(MainWindowViewModel& viewModel, const std::vector<std::uint32_t>& sizes)
+{
+    for (int i = 0; i < viewModel.SizeOptions()->Count(); ++i) {
+        IconSizeOption* option = viewModel.SizeOption(i);
+        option->SetIsSelected(std::find(sizes.begin(), sizes.end(), option->Size()) != sizes.end());
+    }
+}
+
+QImage MakePreviewImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QColor(0x3B, 0x82, 0xF6));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size / 2, size / 2, QColor(0xF5, 0x9E, 0x0B));
+    return image;
+}
+
+}  // namespace facetry::test

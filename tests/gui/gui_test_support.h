@@ -1,0 +1,71 @@
+#pragma once
+
+// Shared by the window tests: the one QGuiApplication of the test process, event pumping,
+// an ordered log of change notifications, and a view model that counts its saves.
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/main_window_view_model.h"
+
+namespace facetry::test {
+
+// Runs posted events until `done` holds (at most `rounds` passes; no clock involved).
+bool ProcessEventsUntil(const std::function<bool()>& done, int rounds = 200);
+void ProcessEvents(int rounds = 3);
+
+// Records, in order, the change notifications of the objects it watches (as the property
+// name, without "Changed") and any marks added by the test.
+class NotificationLog {
+public:
+    void WatchViewModel(MainWindowViewModel* viewModel);
+    void WatchOption(IconSizeOption* option);
+    void WatchCommand(Command* command, const std::string& name);
+    void Add(const std::string& entry) { entries_.push_back(entry); }
+    void Clear() { entries_.clear(); }
+    const std::vector<std::string>& Entries() const { return entries_; }
+
+private:
+    template <typename Object>
+    void Watch(Object* object, void (Object::*signal)(), std::string name)
+    {
+        QObject::connect(object, signal, object, [this, name = std::move(name)] { entries_.push_back(name); });
+    }
+
+    std::vector<std::string> entries_;
+};
+
+// A view model whose saves are counted and written into a log.
+class TestViewModel : public MainWindowViewModel {
+public:
+    using MainWindowViewModel::MainWindowViewModel;
+    using MainWindowViewModel::AppendPreview;
+    using MainWindowViewModel::ApplySizeSelection;
+
+    NotificationLog* log = nullptr;
+    int saves = 0;
+
+protected:
+    void SaveChoices() override
+    {
+        ++saves;
+        if (log != nullptr) {
+            log->Add("save");
+        }
+        MainWindowViewModel::SaveChoices();
+    }
+};
+
+// Selects exactly `sizes` by clicking through the options (ends with one save per change).
+void SelectExactly(MainWindowViewModel& viewModel, const std::vector<std::uint32_t>& sizes);
+
+// A small opaque test picture of the given edge.
+QImage MakePreviewImage(int size);
+
+}  // namespace facetry::test

@@ -1,0 +1,550 @@
+// The real window, loaded offscreen from the compiled layout: it must load and redraw in
+// every state without a single QML warning, keep its fixed geometry, and handle drags,
+// drops, clicks and the language keys through its view model.
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/Views/main_window.h"
+#include "gui/app.h"
+#include "gui/gui_test_support.h"
+#include "gui/main_window_view_model.h"
+#include "gui/view_locator.h"
+#include "resources/strings.h"
+#include "settings/settings_service.h"
+
+namespace facetry {
+namespace {
+
+using test::TestViewModel;
+
+// Every warning, critical or fatal message while a test runs; a QML binding error or a
+// failed property assignment in the layout ends up here.
+class WarningRecorder {
+public:
+    WarningRecorder()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&WarningRecorder::Handle);
+    }
+
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        QMutexLocker lock(&mutex_);
+        return messages_;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (current_ != nullptr && type != QtDebugMsg && type != QtInfoMsg) {
+            QMutexLocker lock(&current_->mutex_);
+            current_->messages_.push_back(message.toStdString());
+        }
+        if (current_ != nullptr && current_->previous_ != nullptr) {
+            current_->previous_(type, context, message);
+        }
+    }
+
+    static inline WarningRecorder* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable QMutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+// Every item below `root` in the visual tree, depth first in drawing order.
+void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
+{
+    for (QQuickItem* child : root->childItems()) {
+        items.push_back(child);
+        CollectItems(child, items);
+    }
+}
+
+// Visible items of the layout whose QML type is `typeName` (a component file of the window).
+std::vector<QQuickItem*> ItemsOfType(QQuickItem* root, const char* typeName)
+{
+    std::vector<QQuickItem*> items;
+    CollectItems(root, items);
+    std::vector<QQuickItem*> found;
+    const QString prefix = QString::fromLatin1(typeName) + QStringLiteral("_QML");
+    for (QQuickItem* item : items) {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(prefix) && item->isVisible()) {
+            found.push_back(item);
+        }
+    }
+    return found;
+}
+
+QQuickItem* ItemNamed(QQuickItem* root, const QString& name)
+{
+    std::vector<QQuickItem*> items;
+    CollectItems(root, items);
+    for (QQuickItem* item : items) {
+        if (item->objectName() == name) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* ButtonWithText(QQuickItem* root, const char* typeName, const QString& text)
+{
+    for (QQuickItem* item : ItemsOfType(root, typeName)) {
+        if (item->property("text").toString() == text) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QPoint CentreInWindow(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        Strings::SetLanguage("en", false);
+        settings_ = std::make_unique<SettingsService>(
+            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
+    }
+
+    void TearDown() override
+    {
+        delete window_.data();
+        test::ProcessEvents();
+        Strings::SetLanguage("en", false);
+        EXPECT_EQ(recorder_.Messages(), std::vector<std::string>());
+    }
+
+    // A window with its view model, shown and drawn once.
+    MainWindow* OpenWindow(QQmlEngine& engine)
+    {
+        window_ = new MainWindow(engine);
+        viewModel_ = new TestViewModel(*settings_, window_);
+        window_->SetDataContext(viewModel_);
+        window_->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
+        Redraw();
+        return window_;
+    }
+
+    void Redraw()
+    {
+        test::ProcessEvents();
+        const QImage frame = window_->Window()->grabWindow();
+        EXPECT_EQ(frame.size(), QSize(480, 560) * window_->Window()->devicePixelRatio());
+    }
+
+    QQuickItem* Content() const { return window_->Window()->contentItem(); }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SettingsService> settings_;
+    WarningRecorder recorder_;
+    QQmlEngine engine_;
+    QPointer<MainWindow> window_;
+    QPointer<TestViewModel> viewModel_;
+};
+
+TEST_F(MainWindowTest, LoadsWithTheFixedSizeTitleAndDropZone)
+{
+    OpenWindow(engine_);
+    QQuickWindow* window = window_->Window();
+    EXPECT_EQ(window->size(), QSize(480, 560));
+    EXPECT_EQ(window->minimumSize(), QSize(480, 560));
+    EXPECT_EQ(window->maximumSize(), QSize(480, 560));
+    EXPECT_EQ(window->title(), QStringLiteral("Facetry ICO"));
+    EXPECT_EQ(window->color(), QColor(0x0B, 0x0D, 0x13));
+    ASSERT_NE(window_->DropZone(), nullptr);
+    EXPECT_EQ(window_->DropZone()->objectName(), QStringLiteral("DropZone"));
+    EXPECT_EQ(window_->DropZoneClasses(), QStringList{QStringLiteral("drop-zone")});
+}
+
+TEST_F(MainWindowTest, RegionsFillTheWindowAndChipsMakeTwoRows)
+{
+    OpenWindow(engine_);
+    QQuickItem* zone = window_->DropZone();
+    const QRectF zoneRect = zone->mapRectToScene(QRectF(0, 0, zone->width(), zone->height()));
+    EXPECT_DOUBLE_EQ(zoneRect.left(), 18);
+    EXPECT_DOUBLE_EQ(zoneRect.width(), 444);
+    EXPECT_GT(zoneRect.height(), 200);
+
+    const std::vector<QQuickItem*> chips = ItemsOfType(Content(), "SizeChip");
+    ASSERT_EQ(chips.size(), 11u);
+    std::vector<double> rows;
+    for (QQuickItem* chip : chips) {
+        EXPECT_DOUBLE_EQ(chip->height(), 30);
+        rows.push_back(chip->mapToScene(QPointF()).y());
+    }
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), rows.front()), 6);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), rows.back()), 5);
+    EXPECT_DOUBLE_EQ(rows.back() - rows.front(), 35);
+
+    // The options card ends 18 pixels above the window's bottom edge, after the chips.
+    QQuickItem* lastChip = chips.back();
+    EXPECT_LT(lastChip->mapToScene(QPointF(0, lastChip->height())).y(), 560 - 18);
+    EXPECT_LT(zoneRect.bottom(), rows.front());
+}
+
+TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
+{
+    OpenWindow(engine_);
+    viewModel_->SetWarningState(QStringLiteral("No Files Found"),
+                                QStringLiteral("A long detail text that has to wrap inside the status face of the drop "
+                                               "zone because it is longer than three hundred and ninety pixels."));
+    Redraw();
+    viewModel_->SetIsProcessing(true);
+    Redraw();
+    for (const int size : {16, 20, 24, 32, 48}) {
+        viewModel_->AppendPreview(new IconPreviewItem(test::MakePreviewImage(size), static_cast<std::uint32_t>(size)));
+    }
+    viewModel_->SetIsProcessing(false);
+    viewModel_->SetVisualState(QStringLiteral("COMPLETE"), QStringLiteral("Conversion Complete"),
+                               QStringLiteral("a-very-long-output-file-name-that-will-not-fit.ico"), "#34D399",
+                               "#0D2821", "#115E49", MainWindowViewModel::CompleteIconGeometry);
+    Redraw();
+    EXPECT_EQ(ItemsOfType(Content(), "PreviewItemView").size(), 5u);
+    viewModel_->SetCustomOutputDirectory(QStringLiteral("/a/folder with a really long name for the pill"));
+    viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
+    Redraw();
+    QQuickItem* pill = ItemNamed(Content(), QStringLiteral("CustomFolderPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_LE(pill->width(), 115 + 20);  // text capped at 115, plus the pill's padding
+    viewModel_->ClearPreviews();
+    viewModel_->Dispose();
+    Redraw();
+}
+
+TEST_F(MainWindowTest, ActivePillsFollowTheViewModel)
+{
+    OpenWindow(engine_);
+    const auto active = [&](const QString& text) {
+        QQuickItem* pill = ButtonWithText(Content(), "PresetPill", text);
+        EXPECT_NE(pill, nullptr) << text.toStdString();
+        return pill != nullptr && pill->property("active").toBool();
+    };
+    EXPECT_TRUE(active(QStringLiteral("All (11)")));
+    EXPECT_TRUE(active(QStringLiteral("Square")));
+    EXPECT_TRUE(active(QStringLiteral("Same Folder")));
+    viewModel_->SelectCompactSizesCommand()->Execute();
+    viewModel_->SetCircleShapeCommand()->Execute();
+    viewModel_->SetIconsSubfolderModeCommand()->Execute();
+    test::ProcessEvents();
+    EXPECT_FALSE(active(QStringLiteral("All (11)")));
+    EXPECT_TRUE(active(QStringLiteral("Compact (4)")));
+    EXPECT_FALSE(active(QStringLiteral("Square")));
+    EXPECT_TRUE(active(QStringLiteral("Circle")));
+    EXPECT_TRUE(active(QStringLiteral("icons/")));
+    EXPECT_FALSE(active(QStringLiteral("Same Folder")));
+}
+
+TEST_F(MainWindowTest, ClickingAChipTogglesItsSize)
+{
+    OpenWindow(engine_);
+    QQuickItem* chip = ButtonWithText(Content(), "SizeChip", QStringLiteral("40px"));
+    ASSERT_NE(chip, nullptr);
+    QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(chip));
+    test::ProcessEvents();
+    EXPECT_FALSE(viewModel_->SizeOption(4)->IsSelected());
+    EXPECT_FALSE(chip->property("checked").toBool());
+    EXPECT_EQ(viewModel_->SelectedCountText(), QStringLiteral("10 / 11"));
+
+    viewModel_->SelectAllSizesCommand()->Execute();  // the chip follows the view model
+    test::ProcessEvents();
+    EXPECT_TRUE(chip->property("checked").toBool());
+}
+
+TEST_F(MainWindowTest, CustomFolderPillAsksTheWindowForAFolder)
+{
+    OpenWindow(engine_);
+    QQuickItem* pill = ItemNamed(Content(), QStringLiteral("CustomFolderPill"));
+    ASSERT_NE(pill, nullptr);
+    QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(pill));
+    test::ProcessEvents();
+    EXPECT_FALSE(viewModel_->SelectCustomFolderCommand()->CanExecute());
+    EXPECT_FALSE(pill->isEnabled());
+
+    window_->OnFolderPicked(QUrl::fromLocalFile(folder_.path()));
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return viewModel_->SelectCustomFolderCommand()->CanExecute(); }));
+    EXPECT_EQ(viewModel_->CustomOutputDirectory(), folder_.path());
+    EXPECT_TRUE(viewModel_->IsCustomFolderMode());
+    EXPECT_EQ(pill->property("text").toString(), QFileInfo(folder_.path()).fileName());
+}
+
+// --- drag and drop and the drop zone --------------------------------------------------
+
+class DragData {
+public:
+    explicit DragData(const QList<QUrl>& urls) { data_.setUrls(urls); }
+
+    bool Enter(QWindow* window)
+    {
+        QDragEnterEvent event(QPoint(240, 200), Qt::CopyAction | Qt::MoveAction, &data_, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+        return event.isAccepted() && event.dropAction() == Qt::CopyAction;
+    }
+
+    void Leave(QWindow* window)
+    {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    void Drop(QWindow* window)
+    {
+        QDropEvent event(QPointF(240, 200), Qt::CopyAction | Qt::MoveAction, &data_, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+private:
+    QMimeData data_;
+};
+
+TEST_F(MainWindowTest, DragOverHighlightsTheDropZoneUntilItLeaves)
+{
+    OpenWindow(engine_);
+    DragData drag({QUrl::fromLocalFile(folder_.path())});
+    EXPECT_TRUE(drag.Enter(window_->Window()));
+    EXPECT_TRUE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_TRUE(drag.Enter(window_->Window()));  // added once only
+    EXPECT_EQ(window_->DropZoneClasses().count(QStringLiteral("drag-over")), 1);
+    EXPECT_TRUE(window_->DropZone()->property("dragOver").toBool());
+    Redraw();
+    drag.Leave(window_->Window());
+    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+}
+
+TEST_F(MainWindowTest, DragWhileConvertingIsRefused)
+{
+    OpenWindow(engine_);
+    viewModel_->SetIsProcessing(true);
+    DragData drag({QUrl::fromLocalFile(folder_.path())});
+    EXPECT_FALSE(drag.Enter(window_->Window()));
+    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    drag.Drop(window_->Window());
+    EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
+}
+
+TEST_F(MainWindowTest, DropOfNothingUsableWarns)
+{
+    OpenWindow(engine_);
+    DragData drag({QUrl::fromLocalFile(folder_.filePath(QStringLiteral("missing.png")))});
+    drag.Enter(window_->Window());
+    drag.Drop(window_->Window());
+    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("ATTENTION"));
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("No Files Found"));
+    EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("Could not extract valid file paths from the dropped item."));
+    Redraw();
+}
+
+TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
+{
+    OpenWindow(engine_);
+    window_->OnDropZonePointerPressed(Qt::RightButton);
+    window_->OnDropZonePointerPressed(Qt::MiddleButton);
+    EXPECT_FALSE(window_->IsFilePickerOpen());
+    viewModel_->SetIsProcessing(true);
+    window_->OnDropZonePointerPressed(Qt::LeftButton);
+    EXPECT_FALSE(window_->IsFilePickerOpen());
+    viewModel_->SetIsProcessing(false);
+
+    const QPoint inZone = CentreInWindow(window_->DropZone());
+    QTest::mousePress(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
+    QTest::mouseRelease(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
+    EXPECT_TRUE(window_->IsFilePickerOpen());
+    window_->OnFilesPicked({});
+    EXPECT_FALSE(window_->IsFilePickerOpen());
+    EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
+}
+
+// --- language ---------------------------------------------------------------------------
+
+class LanguageSwitchTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        app_ = std::make_unique<App>();
+        app_->Initialize();
+        OpenWindow(app_->Engine());
+        app_->SetMainWindow(window_);
+        window_->SetPosition(QPoint(123, 77));
+        test::ProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        delete app_->MainWindowHandle();
+        MainWindowTest::TearDown();
+        app_.reset();
+    }
+
+    bool PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        MainWindow* before = app_->MainWindowHandle();
+        QTest::keyClick(before->Window(), key, modifiers);
+        test::ProcessEvents();
+        return app_->MainWindowHandle() != before;
+    }
+
+    std::unique_ptr<App> app_;
+};
+
+TEST_F(LanguageSwitchTest, LanguageKeysRebuildTheWindowInTheOtherLanguage)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool switches;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_F2, Qt::NoModifier, true},          {Qt::Key_F2, Qt::ShiftModifier, true},
+        {Qt::Key_L, Qt::ControlModifier, true},      {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_L, Qt::NoModifier, false},          {Qt::Key_L, Qt::ShiftModifier, false},
+        {Qt::Key_F3, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        const bool wasJapanese = Strings::IsJapanese();
+        QPointer<MainWindow> oldWindow = app_->MainWindowHandle();
+        QPointer<MainWindowViewModel> oldViewModel = oldWindow->ViewModel();
+
+        EXPECT_EQ(PressKey(c.key, c.modifiers), c.switches) << c.key;
+        EXPECT_EQ(Strings::IsJapanese(), c.switches ? !wasJapanese : wasJapanese);
+        if (!c.switches) {
+            continue;
+        }
+        MainWindow* newWindow = app_->MainWindowHandle();
+        EXPECT_EQ(newWindow->Position(), QPoint(123, 77));
+        EXPECT_TRUE(newWindow->Window()->isVisible());
+        EXPECT_EQ(newWindow->ViewModel()->CurrentLanguageBadgeText(),
+                  Strings::IsJapanese() ? QStringLiteral("JA") : QStringLiteral("EN"));
+        EXPECT_EQ(newWindow->Window()->title(), QStringLiteral("Facetry ICO"));
+        ASSERT_TRUE(test::ProcessEventsUntil([&] { return oldWindow.isNull(); }));
+        EXPECT_TRUE(oldViewModel.isNull());
+        window_ = newWindow;
+    }
+    // The fixed texts of the new window are read in its language.
+    EXPECT_NE(ButtonWithText(app_->MainWindowHandle()->Window()->contentItem(), "PresetPill",
+                             QString::fromStdString(Strings::PresetAll())),
+              nullptr);
+}
+
+TEST_F(LanguageSwitchTest, OldViewModelIsDisposedAndChoicesCarryOver)
+{
+    viewModel_->SetRoundedShapeCommand()->Execute();
+    viewModel_->SelectCompactSizesCommand()->Execute();
+    const QString icon = folder_.filePath(QStringLiteral("done.ico"));
+    QFile file(icon);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    viewModel_->SetLastOutputPath(icon);
+    viewModel_->AppendPreview(new IconPreviewItem(test::MakePreviewImage(16), 16));
+    QPointer<IconPreviewItem> preview = viewModel_->PreviewItem(0);
+    QPointer<TestViewModel> oldViewModel = viewModel_;
+
+    viewModel_->ToggleLanguageCommand()->Execute();
+
+    ASSERT_TRUE(oldViewModel);  // deleted later, with its window
+    EXPECT_TRUE(oldViewModel->IsDisposed());
+    EXPECT_TRUE(preview.isNull() || preview->IsDisposed());
+    MainWindowViewModel* fresh = app_->MainWindowHandle()->ViewModel();
+    ASSERT_NE(fresh, oldViewModel.data());
+    EXPECT_TRUE(fresh->IsRoundedShape());
+    EXPECT_TRUE(fresh->IsCompactSelected());
+    EXPECT_EQ(fresh->LastOutputPath(), icon);  // handed to RestoreCompletedState
+    window_ = app_->MainWindowHandle();
+    Redraw();
+}
+
+TEST_F(LanguageSwitchTest, NothingSwitchesWhileConverting)
+{
+    viewModel_->SetIsProcessing(true);
+    EXPECT_FALSE(PressKey(Qt::Key_F2, Qt::NoModifier));
+    window_->ToggleLanguage();
+    EXPECT_FALSE(Strings::IsJapanese());
+    EXPECT_EQ(app_->MainWindowHandle(), window_.data());
+    EXPECT_FALSE(viewModel_->IsDisposed());
+}
+
+// --- view locator ----------------------------------------------------------------------
+
+TEST(ViewLocator, BuildsTheWindowForItsViewModelOnly)
+{
+    QTemporaryDir folder;
+    SettingsService settings(std::filesystem::path(folder.filePath(QStringLiteral("settings.json")).toStdString()));
+    MainWindowViewModel viewModel(settings);
+    QObject other;
+    QQmlEngine engine;
+
+    EXPECT_TRUE(ViewLocator::Match(&viewModel));
+    EXPECT_FALSE(ViewLocator::Match(&other));
+    EXPECT_FALSE(ViewLocator::Match(nullptr));
+    EXPECT_EQ(ViewLocator::Build(nullptr, engine), nullptr);
+
+    std::unique_ptr<QObject> window(ViewLocator::Build(&viewModel, engine));
+    auto* mainWindow = qobject_cast<MainWindow*>(window.get());
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(mainWindow->DataContext(), nullptr);
+
+    std::unique_ptr<QObject> text(ViewLocator::Build(&other, engine));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Not Found: QObject"));
+}
+
+// --- the program itself -------------------------------------------------------------------
+
+TEST(Program, OpensTheWindowFromItsOwnResources)
+{
+    QTemporaryDir folder;
+    const QString shot = folder.filePath(QStringLiteral("shot.png"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("FACETRY_LANG"), QStringLiteral("en"));
+    environment.insert(QStringLiteral("FACETRY_SCREENSHOT"), shot);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());  // nothing is read from the source tree
+    program.start(QStringLiteral(FACETRY_TEST_EXE), QStringList());
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral(".qml"))) << errors.toStdString();
+    const QImage image(shot);
+    EXPECT_EQ(image.size(), QSize(480, 560));
+}
+
+}  // namespace
+}  // namespace facetry
