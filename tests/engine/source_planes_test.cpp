@@ -14,6 +14,7 @@
 #include "engine/ico_builder.h"
 #include "engine/parallel.h"
 #include "reference_engine.h"
+#include "test_images.h"
 
 namespace facetry {
 namespace {
@@ -216,6 +217,21 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
 
     ApplyRgbaBufferToImage(bled, image);
     EXPECT_EQ(Export(image), bled);
+}
+
+TEST(SourceImage, ExtractOfALargeImageIsThePlainExportBled)
+{
+    const int width = 333, height = 257;  // several export bands, the last one short
+    const std::vector<std::uint8_t> rgba = testing::MakeNoiseRgba(width, height, 8);
+    Magick::Image image = CreateImageFromRgbaBuffer(rgba, width, height);
+    SourceOklabImage planes;
+    const auto bled = ExtractAndBleedRgbaBuffer(image, planes);
+    std::vector<std::uint8_t> expected = Export(image);
+    ASSERT_EQ(expected, rgba);
+    reference::Bleed(expected, width, height);
+    EXPECT_EQ(bled, expected);
+    EXPECT_EQ(planes.Width, width);
+    EXPECT_EQ(planes.Height, height);
 }
 
 TEST(SourceImage, ExportFailureHasItsMessage)
