@@ -1,10 +1,8 @@
 #include "engine/oklab_stage.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
-#include <limits>
+#include <vector>
 
 #include "engine/color.h"
 #include "engine/oklab_stage_kernel.h"
@@ -13,15 +11,16 @@
 namespace facetry {
 namespace {
 
+constexpr float kGaussDenominator = 0.22f;  // centre weight exp(-(dx^2 + dy^2) / 0.22)
+constexpr std::size_t kLanes = 8;           // footprint rows are read in blocks of eight
+
 // Refinement thresholds and amounts.
-constexpr float kGaussDenominator = 0.22f;
 constexpr float kMinClusterWeight = 0.00001f;
 constexpr float kMinRefineCoverage = 0.001f;
 constexpr float kNeighbourCoverage = 0.1f;
 constexpr float kContrastCoverage = 0.15f;
 constexpr float kChromaSharpenShare = 0.38f;
 constexpr float kMinToneRange = 0.04f;
-constexpr std::size_t kLanes = 8;
 
 // The source pixels under each output index along one axis: their first index, their count,
 // and per pixel the overlap length and the centre factor exp(-d^2 / 0.22) of the offset d, whose
@@ -247,6 +246,16 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
         plane->assign(count, 0.0f);
     }
 
+    if (source.Width <= 0 || source.Height <= 0) {
+        // No source pixels: every footprint is empty, the result clear.
+        SourceOklabImage empty;
+        empty.Width = empty.Height = size;
+        empty.L.assign(count, 0.0f);
+        empty.A.assign(count, 0.0f);
+        empty.B.assign(count, 0.0f);
+        empty.Alpha = std::move(planes.coverage);
+        return empty;
+    }
     const AxisFootprints rows = MakeAxisFootprints(source.Height, size);
     const AxisFootprints cols = MakeAxisFootprints(source.Width, size);
     const FootprintKernel footprintKernel = KernelFor(kernel);

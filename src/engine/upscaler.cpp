@@ -69,15 +69,19 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
     const int H = source.Height;
     const auto n = static_cast<std::size_t>(size);
 
-    const float r = static_cast<float>(size) / static_cast<float>(std::min(W, H)) - 1.0f;
-    const float kL = std::clamp(1.0f + 0.14f * r, 1.05f, 1.38f);
-    const float kA = std::clamp(1.0f + 0.16f * r, 1.06f, 1.42f);
-    const float kC = std::clamp(1.0f + 0.02f * r, 1.01f, 1.08f);
-
     RgbaBuffer out;
     out.Width = static_cast<std::int32_t>(size);
     out.Height = static_cast<std::int32_t>(size);
     out.Pixels.assign(n * n * 4, 0);
+
+    const float r = static_cast<float>(size) / static_cast<float>(std::max(1, std::min(W, H))) - 1.0f;
+    const float kL = std::clamp(1.0f + 0.14f * r, 1.05f, 1.38f);
+    const float kA = std::clamp(1.0f + 0.16f * r, 1.06f, 1.42f);
+    const float kC = std::clamp(1.0f + 0.02f * r, 1.01f, 1.08f);
+
+    if (W <= 0 || H <= 0) {
+        return out;  // nothing to sample: fully transparent
+    }
 
     std::vector<AxisSample> columns(n);
     for (std::size_t x = 0; x < n; ++x) {

@@ -1,5 +1,6 @@
 #include "engine/tier_engines.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -158,6 +159,16 @@ TEST(Engines, DegenerateSources)
                 ASSERT_GT(frame.Pixels[i + 2], frame.Pixels[i + 1]) << c.name;  // still blue-violet
             }
         }
+    }
+}
+
+TEST(Engines, SourceWithoutPixelsGivesClearFrames)
+{
+    const SourceOklabImage empty;
+    for (const RgbaBuffer& frame : {RenderCrispArtisanPixels(empty, 16), RenderHighResOklabPixels(empty, 32),
+                                    RenderUpscaledPixels(empty, 48)}) {
+        ASSERT_EQ(frame.Pixels.size(), static_cast<std::size_t>(frame.Width) * frame.Height * 4);
+        EXPECT_EQ(std::count(frame.Pixels.begin(), frame.Pixels.end(), 0), static_cast<std::ptrdiff_t>(frame.Pixels.size()));
     }
 }
 
