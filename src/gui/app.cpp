@@ -1,5 +1,6 @@
 #include "gui/app.h"
 
+#include <QCursor>
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
@@ -36,6 +37,8 @@ void ArrangeScreenshot(MainWindow* window)
         return;
     }
     QQuickWindow* quickWindow = window->Window();
+    // Keep the pointer out of the window, or the drop zone shows its pointer-over look.
+    QCursor::setPos(quickWindow->screen(), QPoint(0, 0));
     // Leave the colour transitions time to settle before the picture is taken.
     QTimer::singleShot(900, quickWindow, [quickWindow, target] {
         const QImage image = quickWindow->grabWindow();

@@ -17,7 +17,9 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -190,9 +192,14 @@ public:
 
     // --- conversion workflow (main_window_view_model_workflow.cpp) ---
     // Converts dropped or picked paths: one file, or a batch for several files and folders.
+    // The futures finish when the run is over (at once when it does not start); the
+    // conversions run on worker threads meanwhile and the rest of the run on this thread.
+    // A failure outside the per-file guards (expanding a folder, reading back the previews
+    // after a batch) fails the future; IsProcessing is false again by then.
     QFuture<void> ProcessFilesAsync(const QStringList& paths);
     QFuture<void> ProcessFileAsync(const QString& path);
     QFuture<void> ProcessBatchFilesAsync(const QStringList& paths);
+    // The folder the ICO of `inputPath` goes to, created when the output mode asks for one.
     QString ResolveOutputDirectory(const QString& inputPath);
     QString GenerateUniqueIcoPath(const QString& inputPath, const QString& folder) const;
     // Reads the ICO back and shows up to five previews; no size list: the file's own sizes.
@@ -218,6 +225,10 @@ protected:
     void AppendPreview(IconPreviewItem* item);
     void RaisePreviewFlags();
 
+    // Shows the written file in the system's file manager without waiting for it; tests
+    // replace it so that nothing is launched.
+    virtual void ShowOutputInFileManager(const QString& path);
+
     void ApplySizeSelection(const std::function<bool(std::uint32_t)>& predicate);
     void OnSizeSelectionChanged();
 
@@ -229,6 +240,19 @@ protected:
     void HandleClearCustomFolder();
 
 private:
+    struct ConversionRun;
+    struct ConversionOutcome;
+
+    // Workflow steps (main_window_view_model_workflow.cpp).
+    QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch);
+    void ContinueBatch();
+    void StartConversion(const QString& input, const QString& output);
+    void OnConversionFinished(const ConversionOutcome& outcome);
+    void FinishSingle(const ConversionOutcome& outcome);
+    void FinishBatch();
+    void EndRun(std::exception_ptr failure = nullptr);
+    void SetErrorState(const QString& message);
+
     void SaveIfConstructed();
     void CreateCommands();
     void ApplyPickedFolder(const QString& path);
@@ -256,6 +280,9 @@ private:
     Command* clearCustomFolderCommand_ = nullptr;
     Command* openOutputFolderCommand_ = nullptr;
     Command* toggleLanguageCommand_ = nullptr;
+
+    // The run in progress, if any (shared so that the header needs no complete type).
+    std::shared_ptr<ConversionRun> run_;
 
     bool constructed_ = false;
     bool suppressSizeNotifications_ = false;

@@ -160,11 +160,18 @@ protected:
         return window_;
     }
 
+    // Draws the window once more. With FACETRY_TEST_SHOT_DIR set, the frame is also saved
+    // there (<test>-<n>.png), to look at the states that a first start does not show.
     void Redraw()
     {
         test::ProcessEvents();
         const QImage frame = window_->Window()->grabWindow();
         EXPECT_EQ(frame.size(), QSize(480, 560) * window_->Window()->devicePixelRatio());
+        const QString shots = qEnvironmentVariable("FACETRY_TEST_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            frame.save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(info->name())).arg(++shotNumber_));
+        }
     }
 
     QQuickItem* Content() const { return window_->Window()->contentItem(); }
@@ -175,6 +182,7 @@ protected:
     QQmlEngine engine_;
     QPointer<MainWindow> window_;
     QPointer<TestViewModel> viewModel_;
+    int shotNumber_ = 0;
 };
 
 TEST_F(MainWindowTest, LoadsWithTheFixedSizeTitleAndDropZone)
@@ -229,12 +237,25 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
     for (const int size : {16, 20, 24, 32, 48}) {
         viewModel_->AppendPreview(new IconPreviewItem(test::MakePreviewImage(size), static_cast<std::uint32_t>(size)));
     }
+    const QString written = folder_.filePath(QStringLiteral("a-very-long-output-file-name-that-will-not-fit.ico"));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    viewModel_->SetLastOutputPath(written);
     viewModel_->SetIsProcessing(false);
     viewModel_->SetVisualState(QStringLiteral("COMPLETE"), QStringLiteral("Conversion Complete"),
-                               QStringLiteral("a-very-long-output-file-name-that-will-not-fit.ico"), "#34D399",
-                               "#0D2821", "#115E49", MainWindowViewModel::CompleteIconGeometry);
+                               QFileInfo(written).fileName(), "#34D399", "#0D2821", "#115E49",
+                               MainWindowViewModel::CompleteIconGeometry);
     Redraw();
     EXPECT_EQ(ItemsOfType(Content(), "PreviewItemView").size(), 5u);
+    EXPECT_EQ(ItemsOfType(Content(), "ActionPill").size(), 1u);
+    // Pointer over the open-folder button, then over a checked chip: the pointer-over looks.
+    QTest::mouseMove(window_->Window(), CentreInWindow(ItemsOfType(Content(), "ActionPill").front()));
+    QTest::qWait(200);  // let the colour transitions finish before the picture
+    Redraw();
+    QTest::mouseMove(window_->Window(), CentreInWindow(ItemsOfType(Content(), "SizeChip").front()));
+    QTest::qWait(200);
+    Redraw();
     viewModel_->SetCustomOutputDirectory(QStringLiteral("/a/folder with a really long name for the pill"));
     viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
     Redraw();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import Facetry.Gui
 
 // A stroked vector path drawn with uniform stretch into the item's box: the bounds of the
@@ -14,6 +15,9 @@ Item {
     property int capStyle: ShapePath.FlatCap
     property int joinStyle: ShapePath.MiterJoin
 
+    // The path is drawn at this many times the resolution and filtered down, which gives
+    // the strokes smooth edges (shapes have no antialiasing of their own).
+    readonly property int supersampling: 4
     readonly property rect bounds: PathGeometry.bounds(pathData)
     readonly property real stretch: {
         const sx = bounds.width > 0 ? width / bounds.width : Number.POSITIVE_INFINITY
@@ -22,15 +26,17 @@ Item {
         return Number.isFinite(s) ? s : 1
     }
 
-    // A multisampled layer gives the strokes smooth edges; it extends past the box so that
-    // the outer half of the stroke is kept.
     Item {
         x: -icon.strokeWidth
         y: -icon.strokeWidth
         width: icon.width + 2 * icon.strokeWidth
         height: icon.height + 2 * icon.strokeWidth
-        layer.enabled: true
-        layer.samples: 4
+        // The software renderer draws shapes smoothly by itself (and does not refresh layers).
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.textureSize: Qt.size(width * icon.supersampling * Screen.devicePixelRatio,
+                                   height * icon.supersampling * Screen.devicePixelRatio)
+        layer.smooth: true
+        layer.mipmap: true
 
         Shape {
             x: icon.strokeWidth + (icon.width - icon.bounds.width * icon.stretch) / 2 - icon.bounds.x * icon.stretch
