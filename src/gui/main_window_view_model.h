@@ -252,6 +252,7 @@ private:
     void FinishBatch();
     void EndRun(std::exception_ptr failure = nullptr);
     void SetErrorState(const QString& message);
+    void BuildPreviews(const QString& icoPath, const std::optional<std::vector<std::uint32_t>>& sizes);
 
     void SaveIfConstructed();
     void CreateCommands();

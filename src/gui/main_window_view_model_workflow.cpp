@@ -1,50 +1,505 @@
 // The conversion workflow of MainWindowViewModel: what happens to dropped or picked paths.
-// Until the workflow is written these members only keep the window usable: nothing is
-// converted and no preview is read back.
+//
+// A run is a single file or a batch. Everything except the conversion itself happens on
+// the UI thread: cleaning and expanding the paths, choosing output folders and names,
+// status changes, reading the written icon back for the previews. Each conversion runs on
+// the global thread pool with copies of what it needs (input, output, sizes, shape); a
+// watcher brings its outcome back to the UI thread, where the run goes on with the next
+// file or ends. Conversions never overlap.
 
 #include "gui/main_window_view_model.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <Magick++.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "cli/image_files.h"
+#include "cli/output_naming.h"
+#include "engine/ico_builder.h"
+#include "engine/image_library.h"
+#include "gui/show_in_file_manager.h"
+#include "platform/path_identity.h"
+#include "platform/path_text.h"
+#include "resources/strings.h"
 
 namespace facetry {
+namespace {
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+std::filesystem::path ToPath(const QString& text)
+{
+    return PathFromUtf8(text.toStdString());
+}
+
+QString FromPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(PathToUtf8(path));
+}
+
+QString FileName(const QString& path)
+{
+    return FromPath(ToPath(path).filename());
+}
+
+bool IsSupported(const QString& path)
+{
+    return IsSupportedImageExtension(ToPath(path));
+}
+
+bool IsExistingFolder(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(ToPath(path), ec);
+}
+
+bool IsExistingFile(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(ToPath(path), ec);
+}
+
+QString MessageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+// Every byte of a file, for ImageMagick to read from memory: the format then comes from
+// the content and the path is never taken as an ImageMagick file specification.
+Magick::Blob ReadFileBytes(const QString& path)
+{
+    std::ifstream stream(ToPath(path), std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("Could not find file '" + path.toStdString() + "'.");
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        throw std::runtime_error("The file '" + path.toStdString() + "' could not be read.");
+    }
+    return Magick::Blob(bytes.data(), bytes.size());
+}
+
+// One frame as a bitmap, through PNG bytes.
+QImage FrameToBitmap(Magick::Image& frame)
+{
+    Magick::Blob png;
+    frame.magick("PNG");
+    frame.write(&png);
+    QImage bitmap;
+    if (!bitmap.loadFromData(static_cast<const uchar*>(png.data()), static_cast<int>(png.length()), "PNG")) {
+        throw std::runtime_error("A preview frame could not be decoded.");
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+// What a worker hands back: nothing but whether the conversion worked and, if not, why.
+struct MainWindowViewModel::ConversionOutcome {
+    bool Succeeded = false;
+    QString Message;
+};
+
+// The state of the run in progress. Only the UI thread touches it.
+struct MainWindowViewModel::ConversionRun {
+    QPromise<void> Promise;
+    bool Batch = false;
+    QStringList Files;
+    std::vector<std::uint32_t> Sizes;  // copied once, when the run begins
+    qsizetype Index = 0;               // the file being converted (batch)
+    int Succeeded = 0;
+    int Skipped = 0;
+    QString CurrentOutput;
+    std::optional<QString> LastOutput;
+};
+
+// --- entry ----------------------------------------------------------------------------
 
 QFuture<void> MainWindowViewModel::ProcessFilesAsync(const QStringList& paths)
 {
-    Q_UNUSED(paths);
-    return QtFuture::makeReadyFuture();
+    if (paths.isEmpty() || isProcessing_) {
+        return QtFuture::makeReadyFuture();
+    }
+
+    // Blank entries out, full paths in, each path once (first occurrence wins).
+    QStringList cleaned;
+    std::unordered_set<std::string> seen;
+    for (const QString& path : paths) {
+        if (path.trimmed().isEmpty()) {
+            continue;
+        }
+        const std::filesystem::path full = FullPath(ToPath(path));
+        if (seen.insert(PathIdentityKey(full)).second) {
+            cleaned.append(FromPath(full));
+        }
+    }
+    if (cleaned.isEmpty()) {
+        return QtFuture::makeReadyFuture();
+    }
+
+    const bool folderMode = std::any_of(cleaned.begin(), cleaned.end(), IsExistingFolder);
+    if (!folderMode) {
+        return cleaned.size() == 1 ? ProcessFileAsync(cleaned.front()) : ProcessBatchFilesAsync(cleaned);
+    }
+
+    // Folder mode: folders contribute their supported images at any depth, files
+    // themselves when supported, anything else nothing; each file is taken once.
+    QStringList files;
+    try {
+        seen.clear();
+        const auto add = [&](const std::filesystem::path& file) {
+            if (seen.insert(PathIdentityKey(file)).second) {
+                files.append(FromPath(file));
+            }
+        };
+        for (const QString& entry : cleaned) {
+            if (IsExistingFolder(entry)) {
+                for (const std::filesystem::path& file : EnumerateSupportedImages(ToPath(entry))) {
+                    add(file);
+                }
+            } else if (IsExistingFile(entry) && IsSupported(entry)) {
+                add(ToPath(entry));
+            }
+        }
+    } catch (...) {
+        QPromise<void> failed;
+        failed.start();
+        failed.setException(std::current_exception());
+        failed.finish();
+        return failed.future();
+    }
+    if (files.isEmpty()) {
+        SetWarningState(Text(Strings::NoSupportedImagesTitle()), Text(Strings::NoSupportedImagesDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    return ProcessBatchFilesAsync(files);
 }
 
 QFuture<void> MainWindowViewModel::ProcessFileAsync(const QString& path)
 {
-    Q_UNUSED(path);
-    return QtFuture::makeReadyFuture();
+    if (path.isEmpty() || isProcessing_) {
+        return QtFuture::makeReadyFuture();
+    }
+    if (!IsSupported(path)) {
+        SetWarningState(Text(Strings::InvalidFileFormatTitle()), Text(Strings::InvalidFileFormatDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    std::vector<std::uint32_t> sizes = SelectedSizes();
+    if (sizes.empty()) {
+        SetWarningState(Text(Strings::NoSizesSelectedTitle()), Text(Strings::NoSizesSelectedDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    return BeginRun({path}, std::move(sizes), false);
 }
 
 QFuture<void> MainWindowViewModel::ProcessBatchFilesAsync(const QStringList& paths)
 {
-    Q_UNUSED(paths);
-    return QtFuture::makeReadyFuture();
+    if (isProcessing_) {
+        return QtFuture::makeReadyFuture();
+    }
+    std::vector<std::uint32_t> sizes = SelectedSizes();
+    if (sizes.empty()) {
+        SetWarningState(Text(Strings::NoSizesSelectedTitle()), Text(Strings::NoSizesSelectedDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    return BeginRun(paths, std::move(sizes), true);
 }
+
+// --- the run --------------------------------------------------------------------------
+
+QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch)
+{
+    run_ = std::make_shared<ConversionRun>();
+    run_->Batch = batch;
+    run_->Files = std::move(files);
+    run_->Sizes = std::move(sizes);
+    run_->Promise.start();
+    QFuture<void> future = run_->Promise.future();
+
+    SetIsProcessing(true);
+    ClearPreviews();
+
+    if (batch) {
+        ContinueBatch();
+        return future;
+    }
+
+    const QString input = run_->Files.front();
+    SetVisualState(Text(Strings::StatusConverting()), Text(Strings::SynthesizingTitle()),
+                   Text(Strings::SynthesizingDetail(static_cast<int>(run_->Sizes.size()),
+                                                    FileName(input).toStdString())),
+                   "#38BDF8", "#13233A", "#1E40AF", ProcessingIconGeometry);
+    try {
+        const QString folder = ResolveOutputDirectory(input);
+        StartConversion(input, GenerateUniqueIcoPath(input, folder));
+    } catch (...) {
+        SetErrorState(MessageOf(std::current_exception()));
+        EndRun();
+    }
+    return future;
+}
+
+// Walks the batch from the current file until a conversion is started or the list ends.
+void MainWindowViewModel::ContinueBatch()
+{
+    ConversionRun& run = *run_;
+    const auto total = static_cast<int>(run.Files.size());
+    while (run.Index < run.Files.size()) {
+        const QString input = run.Files.at(run.Index);
+        if (!IsSupported(input)) {
+            ++run.Skipped;
+            ++run.Index;
+            continue;
+        }
+        SetVisualState(Text(Strings::StatusConverting()),
+                       Text(Strings::BatchProcessingTitle(static_cast<int>(run.Index) + 1, total)), FileName(input),
+                       "#38BDF8", "#13233A", "#1E40AF", ProcessingIconGeometry);
+        try {
+            const QString folder = ResolveOutputDirectory(input);
+            StartConversion(input, GenerateUniqueIcoPath(input, folder));
+            return;  // OnConversionFinished goes on
+        } catch (...) {
+            ++run.Skipped;
+            ++run.Index;
+        }
+    }
+    FinishBatch();
+}
+
+void MainWindowViewModel::StartConversion(const QString& input, const QString& output)
+{
+    run_->CurrentOutput = output;
+    // The worker gets copies only; it never touches the view model.
+    QFuture<ConversionOutcome> conversion =
+        QtConcurrent::run([inputPath = ToPath(input), outputPath = ToPath(output), sizes = run_->Sizes,
+                           shape = selectedShape_]() -> ConversionOutcome {
+            try {
+                IcoBuilder::ConvertImageToIco(inputPath, outputPath, sizes, shape);
+                return {true, QString()};
+            } catch (...) {
+                return {false, MessageOf(std::current_exception())};
+            }
+        });
+    // The watcher belongs to this view model: if the view model goes away first, the
+    // outcome is simply dropped (and the run's future is cancelled with it).
+    auto* watcher = new QFutureWatcher<ConversionOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        OnConversionFinished(watcher->future().result());
+    });
+    watcher->setFuture(conversion);
+}
+
+void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)
+{
+    if (!run_) {
+        return;
+    }
+    if (disposed_) {
+        // The window has closed meanwhile: nothing is shown any more.
+        EndRun();
+        return;
+    }
+    if (!run_->Batch) {
+        FinishSingle(outcome);
+        return;
+    }
+    if (outcome.Succeeded) {
+        ++run_->Succeeded;
+        run_->LastOutput = run_->CurrentOutput;
+    } else {
+        ++run_->Skipped;
+    }
+    ++run_->Index;
+    ContinueBatch();
+}
+
+void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
+{
+    if (!outcome.Succeeded) {
+        SetErrorState(outcome.Message);
+        EndRun();
+        return;
+    }
+    const QString output = run_->CurrentOutput;
+    try {
+        SetLastOutputPath(output);
+        UpdatePreviews(output, run_->Sizes);
+        SetVisualState(Text(Strings::StatusComplete()), Text(Strings::ConversionCompleteTitle()), FileName(output),
+                       "#34D399", "#0D2821", "#115E49", CompleteIconGeometry);
+    } catch (...) {
+        SetErrorState(MessageOf(std::current_exception()));
+    }
+    EndRun();
+}
+
+void MainWindowViewModel::FinishBatch()
+{
+    ConversionRun& run = *run_;
+    if (run.Succeeded == 0 || !run.LastOutput) {
+        SetWarningState(Text(Strings::BatchFailedTitle()),
+                        Text(Strings::BatchFailedDetail(static_cast<int>(run.Files.size()))));
+        EndRun();
+        return;
+    }
+    try {
+        SetLastOutputPath(*run.LastOutput);
+        UpdatePreviews(*run.LastOutput, run.Sizes);
+        SetVisualState(Text(Strings::StatusComplete()), Text(Strings::BatchCompleteTitle()),
+                       Text(Strings::BatchCompleteDetail(run.Succeeded, run.Skipped)), "#34D399", "#0D2821", "#115E49",
+                       CompleteIconGeometry);
+    } catch (...) {
+        // Not a per-file failure: it ends the run and reaches the caller.
+        EndRun(std::current_exception());
+        return;
+    }
+    EndRun();
+}
+
+// Ends the run whatever happened: IsProcessing goes back to false, then the run's future
+// finishes (failed when `failure` is set).
+void MainWindowViewModel::EndRun(std::exception_ptr failure)
+{
+    const std::shared_ptr<ConversionRun> run = std::move(run_);
+    SetIsProcessing(false);
+    if (!run) {
+        return;
+    }
+    if (failure) {
+        run->Promise.setException(failure);
+    }
+    run->Promise.finish();
+}
+
+void MainWindowViewModel::SetErrorState(const QString& message)
+{
+    SetVisualState(Text(Strings::StatusError()), Text(Strings::ConversionFailedTitle()), message, "#F87171", "#2C1215",
+                   "#691E26", WarningIconGeometry);
+}
+
+// --- output location ------------------------------------------------------------------
 
 QString MainWindowViewModel::ResolveOutputDirectory(const QString& inputPath)
 {
-    return QFileInfo(inputPath).path();
+    const std::filesystem::path sourceFolder = ToPath(inputPath).parent_path();
+    if (outputMode_ == OutputFolderMode::CustomFolder && customOutputDirectory_ && !customOutputDirectory_->isEmpty()) {
+        std::filesystem::create_directories(ToPath(*customOutputDirectory_));
+        return *customOutputDirectory_;
+    }
+    if (outputMode_ == OutputFolderMode::IconsSubfolder) {
+        const std::filesystem::path icons = sourceFolder / "icons";
+        std::filesystem::create_directories(icons);
+        return FromPath(icons);
+    }
+    return FromPath(sourceFolder);
 }
 
 QString MainWindowViewModel::GenerateUniqueIcoPath(const QString& inputPath, const QString& folder) const
 {
-    return QDir(folder).filePath(QFileInfo(inputPath).completeBaseName() + QStringLiteral(".ico"));
+    return FromPath(facetry::GenerateUniqueIcoPath(ToPath(inputPath), ToPath(folder)));
 }
+
+// --- previews -------------------------------------------------------------------------
 
 void MainWindowViewModel::UpdatePreviews(const QString& icoPath,
                                          const std::optional<std::vector<std::uint32_t>>& sizes)
 {
-    Q_UNUSED(icoPath);
-    Q_UNUSED(sizes);
     ClearPreviews();
+    try {
+        BuildPreviews(icoPath, sizes);
+    } catch (...) {
+        ClearPreviews();  // no half-built strip
+        throw;
+    }
+    RaisePreviewFlags();
 }
 
-void MainWindowViewModel::OpenOutputFolder() {}
+void MainWindowViewModel::BuildPreviews(const QString& icoPath,
+                                        const std::optional<std::vector<std::uint32_t>>& sizes)
+{
+    EnsureImageLibraryInitialized();
+    std::vector<Magick::Image> frames;
+    {
+        const Magick::Blob bytes = ReadFileBytes(icoPath);
+        Magick::ReadOptions options;
+        options.quiet(true);  // decoder warnings do not stop frames that were read
+        // An icon has no signature ImageMagick recognises in memory: name the format.
+        MagickCore::CopyMagickString(options.imageInfo()->magick, "ICO", MaxTextExtent);
+        Magick::readImages(&frames, bytes, options);
+    }
+    if (frames.empty()) {
+        throw std::runtime_error("The icon file '" + icoPath.toStdString() + "' holds no image.");
+    }
+
+    std::vector<std::uint32_t> available;
+    if (sizes) {
+        available = *sizes;
+    } else {
+        for (const Magick::Image& frame : frames) {
+            available.push_back(static_cast<std::uint32_t>(frame.columns()));
+        }
+    }
+
+    // The first five preferred sizes that the list holds.
+    std::set<std::uint32_t> chosen;
+    for (const std::uint32_t size : PreviewSizeOrder) {
+        if (chosen.size() < 5 && std::find(available.begin(), available.end(), size) != available.end()) {
+            chosen.insert(size);
+        }
+    }
+
+    // Frames by ascending width, equal widths in file order; one preview per chosen size.
+    std::vector<std::size_t> order(frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return frames[a].columns() < frames[b].columns(); });
+    for (const std::size_t index : order) {
+        const auto width = static_cast<std::uint32_t>(frames[index].columns());
+        if (chosen.erase(width) == 0) {
+            continue;
+        }
+        AppendPreview(new IconPreviewItem(FrameToBitmap(frames[index]), width));
+    }
+}
+
+// --- file manager ---------------------------------------------------------------------
+
+void MainWindowViewModel::OpenOutputFolder()
+{
+    if (!lastOutputPath_ || lastOutputPath_->isEmpty() || !IsExistingFile(*lastOutputPath_)) {
+        return;
+    }
+    ShowOutputInFileManager(FromPath(FullPath(ToPath(*lastOutputPath_))));
+}
+
+void MainWindowViewModel::ShowOutputInFileManager(const QString& path)
+{
+    ShowFileInFileManager(path);
+}
 
 }  // namespace facetry

@@ -1,0 +1,51 @@
+#include "gui/show_in_file_manager.h"
+
+#include <QUrl>
+
+#include "platform/file_manager.h"
+#include "platform/path_text.h"
+
+#if defined(FACETRY_HAVE_QTDBUS) && !defined(_WIN32)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QStringList>
+#endif
+
+namespace facetry {
+namespace {
+
+void OpenContainingFolder(const QString& path)
+{
+    ShowInFileManager(PathFromUtf8(path.toStdString()));
+}
+
+}  // namespace
+
+void ShowFileInFileManager(const QString& path)
+{
+#if defined(FACETRY_HAVE_QTDBUS) && !defined(_WIN32)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+        // Asynchronous: the window never waits for the file manager. Only a failed call
+        // (no file manager on the bus) falls back to opening the folder.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [path](QDBusPendingCallWatcher* finished) {
+                             if (finished->isError()) {
+                                 OpenContainingFolder(path);
+                             }
+                             finished->deleteLater();
+                         });
+        return;
+    }
+#endif
+    OpenContainingFolder(path);
+}
+
+}  // namespace facetry

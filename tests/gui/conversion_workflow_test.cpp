@@ -1,0 +1,533 @@
+// The window's conversion workflow driven through its view model, on real pictures in
+// temporary folders: single files and batches, folders, unsupported and broken inputs,
+// output folders and names, the sequence of status states, the previews read back from
+// the written icon, and the guards that keep runs from overlapping.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <Magick++.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/icon_shape.h"
+#include "engine/ico_builder.h"
+#include "engine/image_library.h"
+#include "gui/gui_test_support.h"
+#include "gui/main_window_view_model.h"
+#include "resources/strings.h"
+#include "settings/settings_service.h"
+
+#include <ostream>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace facetry {
+namespace {
+
+using Sizes = std::vector<std::uint32_t>;
+using States = std::vector<std::string>;
+
+const Sizes kAllSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
+
+// A view model that records every status it shows ("BADGE | title | detail") and every
+// request to show a file in the file manager, instead of starting one.
+class WorkflowViewModel : public MainWindowViewModel {
+public:
+    explicit WorkflowViewModel(SettingsService& settings) : MainWindowViewModel(settings)
+    {
+        // The three colours notify on every state change, after the texts are set.
+        QObject::connect(this, &MainWindowViewModel::StatusBrushChanged, this, [this] {
+            states.push_back((StatusBadgeText() + QStringLiteral(" | ") + StatusTitle() + QStringLiteral(" | ") +
+                              StatusDetail())
+                                 .toStdString());
+        });
+        QObject::connect(this, &MainWindowViewModel::IsProcessingChanged, this,
+                         [this] { processing.push_back(IsProcessing()); });
+    }
+
+    States states;
+    std::vector<bool> processing;
+    QStringList shown;
+
+protected:
+    void ShowOutputInFileManager(const QString& path) override { shown.append(path); }
+};
+
+// Writes a small picture; the format follows the file's extension.
+void WriteImage(const QString& path, int size = 40)
+{
+    EnsureImageLibraryInitialized();
+    QDir().mkpath(QFileInfo(path).path());
+    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#3B82F6"));
+    image.fillColor(Magick::Color("#F59E0B"));
+    image.draw(Magick::DrawableRectangle(0, 0, size / 2, size / 2));
+    image.write(path.toStdString());
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The frame widths of an icon file, in file order.
+Sizes IcoFrameSizes(const QString& path)
+{
+    std::vector<Magick::Image> frames;
+    Magick::readImages(&frames, path.toStdString());
+    Sizes sizes;
+    for (const Magick::Image& frame : frames) {
+        sizes.push_back(static_cast<std::uint32_t>(frame.columns()));
+    }
+    return sizes;
+}
+
+Sizes PreviewSizes(const MainWindowViewModel& viewModel)
+{
+    Sizes sizes;
+    for (int i = 0; i < viewModel.PreviewItems()->Count(); ++i) {
+        sizes.push_back(viewModel.PreviewItem(i)->Size());
+    }
+    return sizes;
+}
+
+std::string Converting(const std::string& title, const std::string& detail)
+{
+    return "CONVERTING | " + title + " | " + detail;
+}
+
+std::string Complete(const std::string& title, const std::string& detail)
+{
+    return "COMPLETE | " + title + " | " + detail;
+}
+
+std::string Attention(const std::string& title, const std::string& detail)
+{
+    return "ATTENTION | " + title + " | " + detail;
+}
+
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        Strings::SetLanguage("en", false);
+        settings_ = std::make_unique<SettingsService>(
+            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
+        viewModel_ = std::make_unique<WorkflowViewModel>(*settings_);
+        test::SelectExactly(*viewModel_, {16, 32});
+        viewModel_->states.clear();
+    }
+
+    QString Path(const QString& relative) const { return folder_.filePath(relative); }
+
+    // Starts a run and waits, without blocking the event loop, until it is over.
+    void Run(const QStringList& paths)
+    {
+        QFuture<void> run = viewModel_->ProcessFilesAsync(paths);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 120000));
+        test::ProcessEvents();
+        EXPECT_FALSE(viewModel_->IsProcessing());
+    }
+
+    bool Exists(const QString& relative) const { return QFileInfo::exists(Path(relative)); }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SettingsService> settings_;
+    std::unique_ptr<WorkflowViewModel> viewModel_;
+};
+
+// --- single files -------------------------------------------------------------------------
+
+TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
+{
+    WriteImage(Path("photo.png"));
+    QFuture<void> run = viewModel_->ProcessFilesAsync({Path("photo.png")});
+
+    // The conversion runs elsewhere: the window shows Converting and has no preview yet.
+    EXPECT_FALSE(run.isFinished());
+    EXPECT_TRUE(viewModel_->IsProcessing());
+    EXPECT_FALSE(viewModel_->HasPreview());
+    EXPECT_EQ(viewModel_->StatusIconGeometry(), MainWindowViewModel::ProcessingIconGeometry);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 120000));
+    EXPECT_EQ(viewModel_->states, (States{Converting("Synthesizing Facetry ICO...",
+                                                     "Rendering 2 perceptual tiers from photo.png"),
+                                          Complete("Conversion Complete", "photo.ico")}));
+    EXPECT_EQ(viewModel_->processing, (std::vector<bool>{true, false}));
+    EXPECT_EQ(IcoFrameSizes(Path("photo.ico")), (Sizes{16, 32}));
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("photo.ico"));
+    EXPECT_TRUE(viewModel_->CanOpenOutputFolder());
+    EXPECT_TRUE(viewModel_->HasPreview());
+    EXPECT_FALSE(viewModel_->HasNoPreview());
+    ASSERT_EQ(PreviewSizes(*viewModel_), (Sizes{16, 32}));
+    for (int i = 0; i < 2; ++i) {
+        const IconPreviewItem* preview = viewModel_->PreviewItem(i);
+        EXPECT_EQ(preview->Image().size(), QSize(preview->Size(), preview->Size()));
+    }
+}
+
+TEST_F(WorkflowTest, BrokenPictureAloneEndsInTheErrorStateWithTheEngineMessage)
+{
+    WriteBytes(Path("broken.png"), QByteArray("\x89PNG\r\n\x1a\n this is not a picture"));
+    std::string engineMessage;
+    try {
+        IcoBuilder::ConvertImageToIco(Path("broken.png").toStdString(), Path("direct.ico").toStdString(), Sizes{16},
+                                      IconShape::Square);
+    } catch (const std::exception& error) {
+        engineMessage = error.what();
+    }
+    ASSERT_FALSE(engineMessage.empty());
+
+    Run({Path("broken.png")});
+    EXPECT_EQ(viewModel_->states,
+              (States{Converting("Synthesizing Facetry ICO...", "Rendering 2 perceptual tiers from broken.png"),
+                      "ERROR | Conversion Failed | " + engineMessage}));
+    EXPECT_EQ(viewModel_->StatusIconGeometry(), MainWindowViewModel::WarningIconGeometry);
+    EXPECT_FALSE(viewModel_->LastOutputPath().has_value());
+    EXPECT_FALSE(viewModel_->HasPreview());
+    EXPECT_FALSE(Exists("broken.ico"));
+}
+
+TEST_F(WorkflowTest, InputsThatStopBeforeAnyConversionShowTheirWarning)
+{
+    WriteBytes(Path("notes.txt"), "hello");
+    WriteBytes(Path("more.txt"), "hello");
+    WriteBytes(Path("empty/readme.txt"), "hello");
+    struct Case {
+        QStringList paths;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {{Path("notes.txt")},
+         Attention("Invalid File Format", "Supported formats are .png, .jpg, .jpeg, .bmp, and .webp.")},
+        {{Path("notes.txt"), Path("more.txt")}, Attention("Batch Failed", "None of the 2 files could be converted.")},
+        {{Path("empty"), Path("notes.txt")},
+         Attention("No Supported Images",
+                   "No supported images (.png, .jpg, .jpeg, .bmp, .webp) were found in the dropped folder.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.join(u',').toStdString());
+        viewModel_->states.clear();
+        Run(c.paths);
+        EXPECT_EQ(viewModel_->states, States{c.state});
+    }
+    // Nothing at all: blank entries, or an empty list, change nothing.
+    viewModel_->states.clear();
+    Run({});
+    Run({QString(), QStringLiteral("  ")});
+    EXPECT_EQ(viewModel_->states, States{});
+    EXPECT_EQ(QDir(folder_.path()).entryList({QStringLiteral("*.ico")}, QDir::Files), QStringList());
+}
+
+TEST_F(WorkflowTest, NoSizeSelectedWarnsAndCreatesNoOutputFolder)
+{
+    WriteImage(Path("art/a.png"));
+    WriteImage(Path("art/b.png"));
+    test::SelectExactly(*viewModel_, {});
+    viewModel_->SetIconsSubfolderModeCommand()->Execute();
+    const std::string warning = Attention("No Sizes Selected", "Select at least one output size from the panel below.");
+    for (const QStringList& paths : {QStringList{Path("art/a.png")}, QStringList{Path("art/a.png"), Path("art/b.png")},
+                                     QStringList{Path("art")}}) {
+        viewModel_->states.clear();
+        Run(paths);
+        EXPECT_EQ(viewModel_->states, States{warning});
+    }
+    EXPECT_FALSE(Exists("art/icons"));
+    EXPECT_EQ(viewModel_->processing, std::vector<bool>{});
+}
+
+// --- batches and folders ----------------------------------------------------------------
+
+TEST_F(WorkflowTest, BatchSkipsUnsupportedAndBrokenFilesAndShowsTheLastSuccess)
+{
+    WriteImage(Path("a.png"));
+    WriteBytes(Path("notes.txt"), "hello");
+    WriteBytes(Path("broken.png"), "not a picture");
+    Run({Path("a.png"), Path("notes.txt"), Path("broken.png")});
+
+    // notes.txt is counted but never shown; the broken file fails quietly.
+    EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/3)...", "a.png"),
+                                          Converting("Processing batch (3/3)...", "broken.png"),
+                                          Complete("Batch Conversion Complete", "1 succeeded, 2 skipped.")}));
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("a.ico"));
+    EXPECT_EQ(PreviewSizes(*viewModel_), (Sizes{16, 32}));
+    EXPECT_TRUE(viewModel_->HasPreview());
+
+    viewModel_->OpenOutputFolder();
+    EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
+}
+
+TEST_F(WorkflowTest, SameBaseNameInOneFolderGetsNumberedNames)
+{
+    WriteImage(Path("photo.png"));
+    WriteImage(Path("photo.jpg"));
+    Run({Path("photo.png"), Path("photo.jpg")});
+    EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/2)...", "photo.png"),
+                                          Converting("Processing batch (2/2)...", "photo.jpg"),
+                                          Complete("Batch Conversion Complete", "Successfully generated 2 ICO files.")}));
+    EXPECT_TRUE(Exists("photo.ico"));
+    EXPECT_TRUE(Exists("photo (1).ico"));
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("photo (1).ico"));
+
+    // A later single run never overwrites: the next free name.
+    Run({Path("photo.png")});
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("photo (2).ico"));
+}
+
+TEST_F(WorkflowTest, FoldersExpandToTheirSupportedImagesOnceEach)
+{
+    WriteImage(Path("drop/a.png"));
+    WriteImage(Path("drop/deep/er/b.bmp"));
+    WriteImage(Path("drop/.hidden/c.png"));
+    WriteBytes(Path("drop/notes.txt"), "hello");
+    WriteBytes(Path("loose.txt"), "hello");
+    // The folder, a file inside it again under another spelling, and a text file beside it.
+    Run({Path("drop"), Path("drop/deep/../a.png"), Path("loose.txt"), Path("missing")});
+
+    ASSERT_EQ(viewModel_->states.size(), 3u);
+    EXPECT_EQ(viewModel_->states.back(), Complete("Batch Conversion Complete", "Successfully generated 2 ICO files."));
+    EXPECT_TRUE(Exists("drop/a.ico"));
+    EXPECT_TRUE(Exists("drop/deep/er/b.ico"));
+    EXPECT_FALSE(Exists("drop/.hidden/c.ico"));
+    EXPECT_FALSE(Exists("drop/a (1).ico"));
+}
+
+TEST_F(WorkflowTest, FolderWithOnePictureIsABatchOfOne)
+{
+    WriteImage(Path("one/a.png"));
+    Run({Path("one")});
+    EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/1)...", "a.png"),
+                                          Complete("Batch Conversion Complete", "Successfully generated 1 ICO files.")}));
+}
+
+TEST_F(WorkflowTest, TheSameFileTwiceIsASingleRun)
+{
+    WriteImage(Path("a.png"));
+    Run({Path("a.png"), Path("./a.png"), folder_.path() + QStringLiteral("//a.png")});
+    EXPECT_EQ(viewModel_->states.front(),
+              Converting("Synthesizing Facetry ICO...", "Rendering 2 perceptual tiers from a.png"));
+    EXPECT_EQ(viewModel_->states.size(), 2u);
+    EXPECT_FALSE(Exists("a (1).ico"));
+}
+
+TEST_F(WorkflowTest, BatchWithoutSuccessWarnsAndKeepsTheEarlierResult)
+{
+    WriteImage(Path("good.png"));
+    Run({Path("good.png")});
+    ASSERT_EQ(viewModel_->LastOutputPath(), Path("good.ico"));
+
+    WriteBytes(Path("bad1.png"), "x");
+    WriteBytes(Path("bad2.jpg"), "y");
+    viewModel_->states.clear();
+    Run({Path("bad1.png"), Path("bad2.jpg"), Path("gone.png")});
+    EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/3)...", "bad1.png"),
+                                          Converting("Processing batch (2/3)...", "bad2.jpg"),
+                                          Converting("Processing batch (3/3)...", "gone.png"),
+                                          Attention("Batch Failed", "None of the 3 files could be converted.")}));
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("good.ico"));
+    EXPECT_FALSE(viewModel_->HasPreview());
+}
+
+// --- output location ------------------------------------------------------------------------
+
+TEST_F(WorkflowTest, OutputModesPlaceEachIcon)
+{
+    struct Case {
+        const char* name;
+        OutputFolderMode mode;
+        std::optional<QString> custom;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"same folder", OutputFolderMode::SameFolder, std::nullopt, {"art/a.ico", "art/old/b.ico"}},
+        {"icons subfolder", OutputFolderMode::IconsSubfolder, std::nullopt, {"art/icons/a.ico", "art/old/icons/b.ico"}},
+        {"custom folder", OutputFolderMode::CustomFolder, QStringLiteral("out/made/here"),
+         {"out/made/here/a.ico", "out/made/here/b.ico"}},
+        {"custom mode without a folder", OutputFolderMode::CustomFolder, QString(), {"art/a.ico", "art/old/b.ico"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Path("art")).removeRecursively();
+        QDir(Path("out")).removeRecursively();
+        WriteImage(Path("art/a.png"));
+        WriteImage(Path("art/old/b.png"));
+        viewModel_->SetCustomOutputDirectory(c.custom ? std::optional<QString>(c.custom->isEmpty() ? QString()
+                                                                                                  : Path(*c.custom))
+                                                      : std::nullopt);
+        viewModel_->SetOutputMode(c.mode);
+        Run({Path("art/a.png"), Path("art/old/b.png")});
+        for (const char* expected : c.expected) {
+            EXPECT_TRUE(Exists(QString::fromLatin1(expected))) << expected;
+        }
+        EXPECT_EQ(viewModel_->LastOutputPath(), Path(QString::fromLatin1(c.expected.back())));
+    }
+}
+
+TEST_F(WorkflowTest, OutputFolderThatCannotBeMadeFailsThatFileOnly)
+{
+    WriteImage(Path("a.png"));
+    WriteBytes(Path("blocked"), "a file where the folder should go");
+    viewModel_->SetCustomOutputDirectory(Path("blocked/icons"));
+    viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
+
+    Run({Path("a.png")});
+    ASSERT_EQ(viewModel_->states.size(), 2u);
+    EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("ERROR"));
+    EXPECT_TRUE(viewModel_->StatusDetail().contains(QStringLiteral("blocked"))) << viewModel_->StatusDetail().toStdString();
+
+    viewModel_->states.clear();
+    Run({Path("a.png"), Path("a.png.txt")});
+    EXPECT_EQ(viewModel_->states.back(), Attention("Batch Failed", "None of the 2 files could be converted."));
+}
+
+TEST_F(WorkflowTest, OptionsChangedDuringABatchApplyFromTheNextFileButSizesDoNot)
+{
+    WriteImage(Path("a.png"));
+    WriteImage(Path("b.png"));
+    QFuture<void> run = viewModel_->ProcessFilesAsync({Path("a.png"), Path("b.png")});
+    ASSERT_TRUE(viewModel_->IsProcessing());
+    // a.png has its output folder already; b.png will take the new one.
+    viewModel_->SetIconsSubfolderModeCommand()->Execute();
+    test::SelectExactly(*viewModel_, {48});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 120000));
+    EXPECT_EQ(IcoFrameSizes(Path("a.ico")), (Sizes{16, 32}));
+    EXPECT_EQ(IcoFrameSizes(Path("icons/b.ico")), (Sizes{16, 32}));
+}
+
+// --- previews -------------------------------------------------------------------------------
+
+TEST_F(WorkflowTest, PreviewsAreTheFirstFivePreferredSizesAscending)
+{
+    WriteImage(Path("src.png"), 64);
+    struct Case {
+        Sizes selected;
+        Sizes previews;
+    };
+    const std::vector<Case> cases = {
+        {kAllSizes, {16, 20, 24, 32, 48}},
+        {{16, 32, 48, 256}, {16, 32, 48, 256}},
+        {{256}, {256}},
+        {{40, 64, 72, 96, 128, 256}, {40, 64, 72, 96, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.selected));
+        test::SelectExactly(*viewModel_, c.selected);
+        Run({Path("src.png")});
+        ASSERT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("COMPLETE"));
+        EXPECT_EQ(IcoFrameSizes(*viewModel_->LastOutputPath()), c.selected);
+        EXPECT_EQ(PreviewSizes(*viewModel_), c.previews);
+        for (int i = 0; i < viewModel_->PreviewItems()->Count(); ++i) {
+            const IconPreviewItem* preview = viewModel_->PreviewItem(i);
+            EXPECT_EQ(preview->Image().width(), static_cast<int>(preview->Size()));
+            EXPECT_FALSE(preview->Image().isNull());
+        }
+    }
+}
+
+TEST_F(WorkflowTest, RestoredIconChoosesAmongTheSizesItHolds)
+{
+    WriteImage(Path("src.png"), 64);
+    IcoBuilder::ConvertImageToIco(Path("src.png").toStdString(), Path("all.ico").toStdString(), kAllSizes,
+                                  IconShape::Rounded);
+    WorkflowViewModel restored(*settings_);
+    restored.RestoreCompletedState(Path("all.ico"));
+    EXPECT_EQ(PreviewSizes(restored), (Sizes{16, 20, 24, 32, 48}));
+    EXPECT_EQ(restored.StatusTitle(), QStringLiteral("Conversion Complete"));
+    EXPECT_EQ(restored.StatusDetail(), QStringLiteral("all.ico"));
+    EXPECT_EQ(restored.LastOutputPath(), Path("all.ico"));
+
+    // A file that is no icon: the window stays in Ready.
+    WriteBytes(Path("fake.ico"), "no icon here");
+    WorkflowViewModel notAnIcon(*settings_);
+    notAnIcon.RestoreCompletedState(Path("fake.ico"));
+    EXPECT_EQ(notAnIcon.StatusBadgeText(), QStringLiteral("READY"));
+    EXPECT_EQ(notAnIcon.PreviewItems()->Count(), 0);
+}
+
+TEST_F(WorkflowTest, NextRunClearsThePreviousPreviews)
+{
+    WriteImage(Path("a.png"));
+    Run({Path("a.png")});
+    ASSERT_EQ(viewModel_->PreviewItems()->Count(), 2);
+    QPointer<IconPreviewItem> old = viewModel_->PreviewItem(0);
+
+    WriteBytes(Path("broken.png"), "x");
+    QFuture<void> run = viewModel_->ProcessFilesAsync({Path("broken.png")});
+    EXPECT_EQ(viewModel_->PreviewItems()->Count(), 0);
+    EXPECT_TRUE(!old || old->IsDisposed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 120000));
+    EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("ERROR"));
+    EXPECT_EQ(viewModel_->PreviewItems()->Count(), 0);
+    // The earlier icon is still the one the folder button shows.
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("a.ico"));
+}
+
+// --- guards and the file manager ---------------------------------------------------------------
+
+TEST_F(WorkflowTest, SecondRunWhileConvertingReturnsAtOnceAndChangesNothing)
+{
+    WriteImage(Path("a.png"));
+    WriteImage(Path("b.png"));
+    QFuture<void> first = viewModel_->ProcessFilesAsync({Path("a.png")});
+    ASSERT_TRUE(viewModel_->IsProcessing());
+    const States before = viewModel_->states;
+
+    for (QFuture<void> second : {viewModel_->ProcessFilesAsync({Path("b.png")}),
+                                 viewModel_->ProcessFileAsync(Path("b.png")),
+                                 viewModel_->ProcessBatchFilesAsync({Path("b.png"), Path("a.png")})}) {
+        EXPECT_TRUE(second.isFinished());
+    }
+    EXPECT_EQ(viewModel_->states, before);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 120000));
+    EXPECT_TRUE(Exists("a.ico"));
+    EXPECT_FALSE(Exists("b.ico"));
+    EXPECT_FALSE(Exists("a (1).ico"));
+    EXPECT_EQ(viewModel_->processing, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WorkflowTest, OpenOutputFolderShowsOnlyAFileThatStillExists)
+{
+    viewModel_->OpenOutputFolder();  // nothing written yet
+    WriteImage(Path("a.png"));
+    Run({Path("a.png")});
+    viewModel_->OpenOutputFolderCommand()->Execute();
+    EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
+
+    ASSERT_TRUE(QFile::remove(Path("a.ico")));
+    EXPECT_FALSE(viewModel_->CanOpenOutputFolder());
+    viewModel_->OpenOutputFolderCommand()->Execute();
+    EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
+}
+
+TEST_F(WorkflowTest, ViewModelDestroyedDuringARunCancelsItsFuture)
+{
+    WriteImage(Path("a.png"));
+    QFuture<void> run = viewModel_->ProcessFilesAsync({Path("a.png")});
+    viewModel_.reset();
+    EXPECT_TRUE(run.isFinished());
+    // The worker still finishes its file; nothing is left waiting for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists("a.ico"); }, 120000));
+}
+
+}  // namespace
+}  // namespace facetry
