@@ -256,6 +256,19 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
     QTest::mouseMove(window_->Window(), CentreInWindow(ItemsOfType(Content(), "SizeChip").front()));
     QTest::qWait(200);
     Redraw();
+    // Pointer resting on a pill with a tooltip: the tooltip shows after its delay.
+    QQuickItem* standard = ButtonWithText(Content(), "PresetPill", QStringLiteral("Standard (6)"));
+    QObject* toolTip = nullptr;
+    for (QObject* child : standard->children()) {
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QStringLiteral("FluentToolTip_QML"))) {
+            toolTip = child;
+        }
+    }
+    ASSERT_NE(toolTip, nullptr);
+    EXPECT_EQ(toolTip->property("text").toString(), QStringLiteral("16, 20, 24, 32, 48, 256px"));
+    QTest::mouseMove(window_->Window(), CentreInWindow(standard));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip->property("opened").toBool(); }));
+    Redraw();
     viewModel_->SetCustomOutputDirectory(QStringLiteral("/a/folder with a really long name for the pill"));
     viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
     Redraw();
@@ -443,6 +456,17 @@ protected:
 
     std::unique_ptr<App> app_;
 };
+
+TEST_F(LanguageSwitchTest, WindowIconHoldsTheElevenSizes)
+{
+    const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
+    QList<int> edges;
+    for (const QSize& size : sizes) {
+        edges.append(size.width());
+    }
+    std::sort(edges.begin(), edges.end());
+    EXPECT_EQ(edges, (QList<int>{16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256}));
+}
 
 TEST_F(LanguageSwitchTest, LanguageKeysRebuildTheWindowInTheOtherLanguage)
 {
