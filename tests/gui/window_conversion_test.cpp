@@ -1,0 +1,241 @@
+// The real window (offscreen) feeding its view model: a drop on the drop zone and a choice
+// in the file picker convert real pictures, drops are refused while a conversion runs, and
+// after a conversion the open-folder button shows the file while a click on the previews
+// opens the file picker.
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <Magick++.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/image_library.h"
+#include "gui/Views/main_window.h"
+#include "gui/gui_test_support.h"
+#include "gui/main_window_view_model.h"
+#include "resources/strings.h"
+#include "settings/settings_service.h"
+
+namespace facetry {
+namespace {
+
+// Records requests to show a file instead of starting a file manager.
+class RecordingViewModel : public MainWindowViewModel {
+public:
+    using MainWindowViewModel::MainWindowViewModel;
+    QStringList shown;
+
+protected:
+    void ShowOutputInFileManager(const QString& path) override { shown.append(path); }
+};
+
+void WriteImage(const QString& path, int size = 48)
+{
+    EnsureImageLibraryInitialized();
+    QDir().mkpath(QFileInfo(path).path());
+    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#22C55E"));
+    image.fillColor(Magick::Color("#0EA5E9"));
+    image.draw(Magick::DrawableCircle(size / 2.0, size / 2.0, size / 2.0, size / 5.0));
+    image.write(path.toStdString());
+}
+
+void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
+{
+    for (QQuickItem* child : root->childItems()) {
+        items.push_back(child);
+        CollectItems(child, items);
+    }
+}
+
+// Visible items whose QML type is the component file `typeName` of the window.
+std::vector<QQuickItem*> VisibleItemsOfType(QQuickItem* root, const char* typeName)
+{
+    std::vector<QQuickItem*> items;
+    CollectItems(root, items);
+    std::vector<QQuickItem*> found;
+    const QString prefix = QString::fromLatin1(typeName) + QStringLiteral("_QML");
+    for (QQuickItem* item : items) {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(prefix) && item->isVisible()) {
+            found.push_back(item);
+        }
+    }
+    return found;
+}
+
+QPoint CentreInWindow(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+class WindowConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        Strings::SetLanguage("en", false);
+        settings_ = std::make_unique<SettingsService>(
+            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
+        window_ = new MainWindow(engine_);
+        viewModel_ = new RecordingViewModel(*settings_, window_);
+        test::SelectExactly(*viewModel_, {16, 32, 48});
+        window_->SetDataContext(viewModel_);
+        window_->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
+        test::ProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        delete window_.data();
+        test::ProcessEvents();
+    }
+
+    QString Path(const QString& relative) const { return folder_.filePath(relative); }
+
+    // A drag of `data` entering the window over the drop zone, moving, and dropped there.
+    // Returns whether the window offered a copy.
+    bool DragAndDrop(QMimeData& data)
+    {
+        const QPoint at = CentreInWindow(window_->DropZone());
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->Window(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->Window(), &move);
+        const bool offered = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->Window(), &drop);
+        return offered;
+    }
+
+    bool WaitUntilIdle()
+    {
+        const bool idle = QTest::qWaitFor([&] { return !viewModel_->IsProcessing(); }, 120000);
+        test::ProcessEvents();
+        return idle;
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SettingsService> settings_;
+    QQmlEngine engine_;
+    QPointer<MainWindow> window_;
+    QPointer<RecordingViewModel> viewModel_;
+};
+
+TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
+{
+    WriteImage(Path("logo.png"));
+    WriteImage(Path("other.png"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("logo.png"))});
+    EXPECT_TRUE(DragAndDrop(data));
+
+    // Converting: the window stays responsive and refuses a second drop.
+    ASSERT_TRUE(viewModel_->IsProcessing());
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Synthesizing Facetry ICO..."));
+    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    QMimeData second;
+    second.setUrls({QUrl::fromLocalFile(Path("other.png"))});
+    EXPECT_FALSE(DragAndDrop(second));
+    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
+    EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("logo.ico"));
+    EXPECT_TRUE(QFileInfo::exists(Path("logo.ico")));
+    EXPECT_FALSE(QFileInfo::exists(Path("other.ico")));
+
+    // The result face shows one crisp image per preview, at its own size.
+    const std::vector<QQuickItem*> previews = VisibleItemsOfType(window_->Window()->contentItem(), "PreviewItemView");
+    ASSERT_EQ(previews.size(), 3u);
+    std::vector<int> frameSizes;
+    std::vector<int> drawnSizes;
+    for (QQuickItem* preview : previews) {
+        std::vector<QQuickItem*> parts;
+        CollectItems(preview, parts);
+        QQuickItem* image = nullptr;
+        for (QQuickItem* part : parts) {
+            if (part->inherits("QQuickImage")) {
+                image = part;
+            }
+        }
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000));  // Ready
+        EXPECT_FALSE(image->smooth());
+        frameSizes.push_back(image->property("sourceSize").toSize().width());
+        drawnSizes.push_back(static_cast<int>(image->width()));
+    }
+    EXPECT_EQ(frameSizes, (std::vector<int>{16, 32, 48}));
+    EXPECT_EQ(drawnSizes, (std::vector<int>{16, 32, 44}));
+    const QImage frame = window_->Window()->grabWindow();
+    EXPECT_FALSE(frame.isNull());
+}
+
+TEST_F(WindowConversionTest, DroppedTextNamingAFolderRunsABatch)
+{
+    WriteImage(Path("set/a.png"));
+    WriteImage(Path("set/b.jpg"));
+    QMimeData data;
+    data.setText(QStringLiteral("\"%1\"\r\n").arg(Path("set")));
+    EXPECT_TRUE(DragAndDrop(data));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Batch Conversion Complete"));
+    EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("Successfully generated 2 ICO files."));
+}
+
+TEST_F(WindowConversionTest, PickedFilesThatExistAreConverted)
+{
+    WriteImage(Path("picked.png"));
+    window_->OnDropZonePointerPressed(Qt::LeftButton);
+    ASSERT_TRUE(window_->IsFilePickerOpen());
+    window_->OnDropZonePointerPressed(Qt::LeftButton);  // a second click opens nothing more
+    window_->OnFilesPicked({QUrl::fromLocalFile(Path("gone.png")), QUrl::fromLocalFile(Path("picked.png")),
+                            QUrl(QStringLiteral("https://example.invalid/remote.png"))});
+    EXPECT_FALSE(window_->IsFilePickerOpen());
+    ASSERT_TRUE(WaitUntilIdle());
+    // Only the existing file was left: a single conversion, not a batch.
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("picked.ico"));
+    EXPECT_FALSE(QFileInfo::exists(Path("gone.ico")));
+}
+
+TEST_F(WindowConversionTest, OpenFolderButtonShowsTheFileWhileThePreviewsOpenThePicker)
+{
+    WriteImage(Path("logo.png"));
+    viewModel_->ProcessFilesAsync({Path("logo.png")});
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(viewModel_->HasPreview());
+
+    const std::vector<QQuickItem*> buttons = VisibleItemsOfType(window_->Window()->contentItem(), "ActionPill");
+    ASSERT_EQ(buttons.size(), 1u);
+    QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(buttons.front()));
+    test::ProcessEvents();
+    EXPECT_EQ(viewModel_->shown, QStringList{Path("logo.ico")});
+    EXPECT_FALSE(window_->IsFilePickerOpen());
+
+    const std::vector<QQuickItem*> previews = VisibleItemsOfType(window_->Window()->contentItem(), "PreviewItemView");
+    ASSERT_FALSE(previews.empty());
+    QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(previews.front()));
+    test::ProcessEvents();
+    EXPECT_TRUE(window_->IsFilePickerOpen());
+    window_->OnFilesPicked({});
+    EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
+}
+
+}  // namespace
+}  // namespace facetry
