@@ -181,6 +181,16 @@ struct TemporaryFile {
     std::FILE* Handle = nullptr;
 };
 
+// Opens for writing only when no file of that name exists yet.
+std::FILE* OpenNewFile(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wbx");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
 TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter{0};
@@ -192,7 +202,7 @@ TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
         name << '.' << target.filename().string() << '.' << std::hex << randomDevice() << counter++ << ".tmp";
         const std::filesystem::path candidate = folder / name.str();
         errno = 0;
-        std::FILE* handle = std::fopen(candidate.string().c_str(), "wbx");
+        std::FILE* handle = OpenNewFile(candidate);
         if (handle != nullptr) {
             return TemporaryFile{candidate, handle};
         }
