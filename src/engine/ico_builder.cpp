@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <list>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -241,39 +239,6 @@ void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Bl
 }
 
 void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                      const std::vector<std::uint32_t>& sizes, IconShape shape);
-
-}  // namespace
-
-ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
-    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
-{
-}
-
-Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                                   std::uint32_t size)
-{
-    if (IsExactCopySize(master, size)) {
-        return master;  // Magick++ copies on write: the frame never changes the master
-    }
-    return CreateImageFromRgbaBuffer(RenderFramePixels(planes, size));
-}
-
-void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                                   std::span<const std::uint32_t> targetSizes, IconShape shape)
-{
-    const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
-    EnsureImageLibraryInitialized();
-    try {
-        ConvertWithSizes(inputPath, outputPath, sizes, shape);
-    } catch (const Magick::Exception& error) {
-        throw std::runtime_error(DescribeMagickError(error));
-    }
-}
-
-namespace {
-
-void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                       const std::vector<std::uint32_t>& sizes, IconShape shape)
 {
     Magick::Image master = ReadFirstFrame(inputPath);
@@ -328,5 +293,31 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
 }
 
 }  // namespace
+
+ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
+    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
+{
+}
+
+Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
+                                                   std::uint32_t size)
+{
+    if (IsExactCopySize(master, size)) {
+        return master;  // Magick++ copies on write: the frame never changes the master
+    }
+    return CreateImageFromRgbaBuffer(RenderFramePixels(planes, size));
+}
+
+void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                                   std::span<const std::uint32_t> targetSizes, IconShape shape)
+{
+    const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
+    EnsureImageLibraryInitialized();
+    try {
+        ConvertWithSizes(inputPath, outputPath, sizes, shape);
+    } catch (const Magick::Exception& error) {
+        throw std::runtime_error(DescribeMagickError(error));
+    }
+}
 
 }  // namespace facetry
