@@ -18,6 +18,7 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
+#include "engine/test_images.h"
 
 namespace {
 
@@ -25,46 +26,12 @@ using namespace facetry;
 
 constexpr std::uint32_t kStandardSizes[] = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
-// A disc with an anti-aliased rim on a clear background, gradients, lines, a checker, a soft glow
-// and a little noise: the mix of flat, detailed, opaque and partly transparent areas of an icon.
-std::vector<std::uint8_t> MakeIconRgba(int side)
-{
-    std::mt19937 rng(42);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(side) * side * 4);
-    const double c = side / 2.0, radius = 0.42 * side, glow = 0.49 * side;
-    const int lineEvery = std::max(8, side / 12), lineWidth = std::max(1, side / 256), cell = std::max(2, side / 64);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const double px = x + 0.5, py = y + 0.5, u = px / side, v = py / side;
-            const double dist = std::hypot(px - c, py - c);
-            double r = 255 * u, g = 255 * (1 - v), b = 128 + 100 * std::sin(6.28 * (u + v));
-            if (x % lineEvery < lineWidth) {
-                r *= 0.1, g *= 0.1, b *= 0.1;
-            }
-            if (u < 0.45 && v < 0.45 && ((x / cell + y / cell) % 2) == 0) {
-                r = 250, g = 240, b = 30;
-            }
-            double alpha = std::clamp(radius - dist + 0.5, 0.0, 1.0);
-            if (alpha < 1 && dist < glow) {
-                alpha = std::max(alpha, 0.35 * (glow - dist) / (glow - radius));
-            }
-            const int noise = static_cast<int>(rng() % 9) - 4;
-            std::uint8_t* p = out.data() + 4 * (static_cast<std::size_t>(y) * side + x);
-            p[0] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(r) + noise, 0, 255));
-            p[1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(g) + noise, 0, 255));
-            p[2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(b) + noise, 0, 255));
-            p[3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
-        }
-    }
-    return out;
-}
-
 const std::vector<std::uint8_t>& IconRgba(int side)
 {
     static std::map<int, std::vector<std::uint8_t>> cache;
     auto it = cache.find(side);
     if (it == cache.end()) {
-        it = cache.emplace(side, MakeIconRgba(side)).first;
+        it = cache.emplace(side, testing::MakeIconRgba(side, side, 42)).first;
     }
     return it->second;
 }

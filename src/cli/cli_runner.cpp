@@ -14,6 +14,7 @@
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "resources/app_version.h"
 #include "resources/strings.h"
 #include "settings/app_settings.h"
@@ -70,17 +71,6 @@ bool IsExistingFile(const fs::path& path)
     std::error_code ec;
     const auto status = fs::status(path, ec);
     return !ec && fs::exists(status) && !fs::is_directory(status);
-}
-
-std::string_view TrimWhiteSpace(std::string_view text)
-{
-    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
 }
 
 std::optional<std::uint32_t> ParseUnsigned(std::string_view text)

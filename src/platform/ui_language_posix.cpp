@@ -1,6 +1,7 @@
 // Display language on POSIX systems: the locale environment for the user's language,
 // the system locale file for the language the system was installed with.
 #include "platform/ui_language.h"
+#include "platform/text_trim.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -13,16 +14,6 @@ namespace {
 const char* LookupEnvironment(const char* name)
 {
     return std::getenv(name);
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 std::optional<std::string> ReadLocaleFile(const char* path)
@@ -61,15 +52,15 @@ std::optional<std::string> ParseLocaleFileLanguage(std::string_view contents)
     std::optional<std::string> language;
     while (!contents.empty()) {
         const auto end = contents.find('\n');
-        std::string_view line = Trim(contents.substr(0, end));
+        std::string_view line = TrimWhiteSpace(contents.substr(0, end));
         contents = end == std::string_view::npos ? std::string_view() : contents.substr(end + 1);
         if (line.starts_with("export ")) {
-            line = Trim(line.substr(7));
+            line = TrimWhiteSpace(line.substr(7));
         }
         if (!line.starts_with("LANG=")) {
             continue;
         }
-        std::string_view value = Trim(line.substr(5));
+        std::string_view value = TrimWhiteSpace(line.substr(5));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }

@@ -9,6 +9,7 @@
 
 #include "platform/console_output.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/ui_language.h"
 #include "settings/settings_service.h"
 
@@ -237,17 +238,6 @@ static_assert(RowsFollowKeyOrder(), "table rows in key order");
 
 std::atomic<bool> gIsJapanese{false};
 std::once_flag gLanguageChosen;
-
-std::string_view TrimWhiteSpace(std::string_view text)
-{
-    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
-}
 
 void ApplyLanguage(std::string_view code, bool persist)
 {
