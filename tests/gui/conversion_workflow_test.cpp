@@ -42,6 +42,7 @@ namespace {
 
 using Sizes = std::vector<std::uint32_t>;
 using States = std::vector<std::string>;
+using test::WriteTestImage;
 
 const Sizes kAllSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
@@ -68,17 +69,6 @@ public:
 protected:
     void ShowOutputInFileManager(const QString& path) override { shown.append(path); }
 };
-
-// Writes a small picture; the format follows the file's extension.
-void WriteImage(const QString& path, int size = 40)
-{
-    EnsureImageLibraryInitialized();
-    QDir().mkpath(QFileInfo(path).path());
-    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#3B82F6"));
-    image.fillColor(Magick::Color("#F59E0B"));
-    image.draw(Magick::DrawableRectangle(0, 0, size / 2, size / 2));
-    image.write(path.toStdString());
-}
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
@@ -159,7 +149,7 @@ protected:
 
 TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
 {
-    WriteImage(Path("photo.png"));
+    WriteTestImage(Path("photo.png"));
     QFuture<void> run = viewModel_->ProcessFilesAsync({Path("photo.png")});
 
     // The conversion runs elsewhere: the window shows Converting and has no preview yet.
@@ -240,8 +230,8 @@ TEST_F(WorkflowTest, InputsThatStopBeforeAnyConversionShowTheirWarning)
 
 TEST_F(WorkflowTest, NoSizeSelectedWarnsAndCreatesNoOutputFolder)
 {
-    WriteImage(Path("art/a.png"));
-    WriteImage(Path("art/b.png"));
+    WriteTestImage(Path("art/a.png"));
+    WriteTestImage(Path("art/b.png"));
     test::SelectExactly(*viewModel_, {});
     viewModel_->SetIconsSubfolderModeCommand()->Execute();
     const std::string warning = Attention("No Sizes Selected", "Select at least one output size from the panel below.");
@@ -259,7 +249,7 @@ TEST_F(WorkflowTest, NoSizeSelectedWarnsAndCreatesNoOutputFolder)
 
 TEST_F(WorkflowTest, BatchSkipsUnsupportedAndBrokenFilesAndShowsTheLastSuccess)
 {
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     WriteBytes(Path("notes.txt"), "hello");
     WriteBytes(Path("broken.png"), "not a picture");
     Run({Path("a.png"), Path("notes.txt"), Path("broken.png")});
@@ -278,8 +268,8 @@ TEST_F(WorkflowTest, BatchSkipsUnsupportedAndBrokenFilesAndShowsTheLastSuccess)
 
 TEST_F(WorkflowTest, SameBaseNameInOneFolderGetsNumberedNames)
 {
-    WriteImage(Path("photo.png"));
-    WriteImage(Path("photo.jpg"));
+    WriteTestImage(Path("photo.png"));
+    WriteTestImage(Path("photo.jpg"));
     Run({Path("photo.png"), Path("photo.jpg")});
     EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/2)...", "photo.png"),
                                           Converting("Processing batch (2/2)...", "photo.jpg"),
@@ -295,9 +285,9 @@ TEST_F(WorkflowTest, SameBaseNameInOneFolderGetsNumberedNames)
 
 TEST_F(WorkflowTest, FoldersExpandToTheirSupportedImagesOnceEach)
 {
-    WriteImage(Path("drop/a.png"));
-    WriteImage(Path("drop/deep/er/b.bmp"));
-    WriteImage(Path("drop/.hidden/c.png"));
+    WriteTestImage(Path("drop/a.png"));
+    WriteTestImage(Path("drop/deep/er/b.bmp"));
+    WriteTestImage(Path("drop/.hidden/c.png"));
     WriteBytes(Path("drop/notes.txt"), "hello");
     WriteBytes(Path("loose.txt"), "hello");
     // The folder, a file inside it again under another spelling, and a text file beside it.
@@ -313,7 +303,7 @@ TEST_F(WorkflowTest, FoldersExpandToTheirSupportedImagesOnceEach)
 
 TEST_F(WorkflowTest, FolderWithOnePictureIsABatchOfOne)
 {
-    WriteImage(Path("one/a.png"));
+    WriteTestImage(Path("one/a.png"));
     Run({Path("one")});
     EXPECT_EQ(viewModel_->states, (States{Converting("Processing batch (1/1)...", "a.png"),
                                           Complete("Batch Conversion Complete", "Successfully generated 1 ICO files.")}));
@@ -321,7 +311,7 @@ TEST_F(WorkflowTest, FolderWithOnePictureIsABatchOfOne)
 
 TEST_F(WorkflowTest, TheSameFileTwiceIsASingleRun)
 {
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     Run({Path("a.png"), Path("./a.png"), folder_.path() + QStringLiteral("//a.png")});
     EXPECT_EQ(viewModel_->states.front(),
               Converting("Synthesizing Facetry ICO...", "Rendering 2 perceptual tiers from a.png"));
@@ -331,7 +321,7 @@ TEST_F(WorkflowTest, TheSameFileTwiceIsASingleRun)
 
 TEST_F(WorkflowTest, BatchWithoutSuccessWarnsAndKeepsTheEarlierResult)
 {
-    WriteImage(Path("good.png"));
+    WriteTestImage(Path("good.png"));
     Run({Path("good.png")});
     ASSERT_EQ(viewModel_->LastOutputPath(), Path("good.ico"));
 
@@ -368,8 +358,8 @@ TEST_F(WorkflowTest, OutputModesPlaceEachIcon)
         SCOPED_TRACE(c.name);
         QDir(Path("art")).removeRecursively();
         QDir(Path("out")).removeRecursively();
-        WriteImage(Path("art/a.png"));
-        WriteImage(Path("art/old/b.png"));
+        WriteTestImage(Path("art/a.png"));
+        WriteTestImage(Path("art/old/b.png"));
         viewModel_->SetCustomOutputDirectory(c.custom ? std::optional<QString>(c.custom->isEmpty() ? QString()
                                                                                                   : Path(*c.custom))
                                                       : std::nullopt);
@@ -384,7 +374,7 @@ TEST_F(WorkflowTest, OutputModesPlaceEachIcon)
 
 TEST_F(WorkflowTest, OutputFolderThatCannotBeMadeFailsThatFileOnly)
 {
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     WriteBytes(Path("blocked"), "a file where the folder should go");
     viewModel_->SetCustomOutputDirectory(Path("blocked/icons"));
     viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
@@ -401,8 +391,8 @@ TEST_F(WorkflowTest, OutputFolderThatCannotBeMadeFailsThatFileOnly)
 
 TEST_F(WorkflowTest, OptionsChangedDuringABatchApplyFromTheNextFileButSizesDoNot)
 {
-    WriteImage(Path("a.png"));
-    WriteImage(Path("b.png"));
+    WriteTestImage(Path("a.png"));
+    WriteTestImage(Path("b.png"));
     QFuture<void> run = viewModel_->ProcessFilesAsync({Path("a.png"), Path("b.png")});
     ASSERT_TRUE(viewModel_->IsProcessing());
     // a.png has its output folder already; b.png will take the new one.
@@ -417,7 +407,7 @@ TEST_F(WorkflowTest, OptionsChangedDuringABatchApplyFromTheNextFileButSizesDoNot
 
 TEST_F(WorkflowTest, PreviewsAreTheFirstFivePreferredSizesAscending)
 {
-    WriteImage(Path("src.png"), 64);
+    WriteTestImage(Path("src.png"), 64);
     struct Case {
         Sizes selected;
         Sizes previews;
@@ -445,7 +435,7 @@ TEST_F(WorkflowTest, PreviewsAreTheFirstFivePreferredSizesAscending)
 
 TEST_F(WorkflowTest, RestoredIconChoosesAmongTheSizesItHolds)
 {
-    WriteImage(Path("src.png"), 64);
+    WriteTestImage(Path("src.png"), 64);
     IcoBuilder::ConvertImageToIco(Path("src.png").toStdString(), Path("all.ico").toStdString(), kAllSizes,
                                   IconShape::Rounded);
     WorkflowViewModel restored(*settings_);
@@ -465,7 +455,7 @@ TEST_F(WorkflowTest, RestoredIconChoosesAmongTheSizesItHolds)
 
 TEST_F(WorkflowTest, NextRunClearsThePreviousPreviews)
 {
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     Run({Path("a.png")});
     ASSERT_EQ(viewModel_->PreviewItems()->Count(), 2);
     QPointer<IconPreviewItem> old = viewModel_->PreviewItem(0);
@@ -485,8 +475,8 @@ TEST_F(WorkflowTest, NextRunClearsThePreviousPreviews)
 
 TEST_F(WorkflowTest, SecondRunWhileConvertingReturnsAtOnceAndChangesNothing)
 {
-    WriteImage(Path("a.png"));
-    WriteImage(Path("b.png"));
+    WriteTestImage(Path("a.png"));
+    WriteTestImage(Path("b.png"));
     QFuture<void> first = viewModel_->ProcessFilesAsync({Path("a.png")});
     ASSERT_TRUE(viewModel_->IsProcessing());
     const States before = viewModel_->states;
@@ -508,7 +498,7 @@ TEST_F(WorkflowTest, SecondRunWhileConvertingReturnsAtOnceAndChangesNothing)
 TEST_F(WorkflowTest, OpenOutputFolderShowsOnlyAFileThatStillExists)
 {
     viewModel_->OpenOutputFolder();  // nothing written yet
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     Run({Path("a.png")});
     viewModel_->OpenOutputFolderCommand()->Execute();
     EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
@@ -521,7 +511,7 @@ TEST_F(WorkflowTest, OpenOutputFolderShowsOnlyAFileThatStillExists)
 
 TEST_F(WorkflowTest, ViewModelDestroyedDuringARunCancelsItsFuture)
 {
-    WriteImage(Path("a.png"));
+    WriteTestImage(Path("a.png"));
     QFuture<void> run = viewModel_->ProcessFilesAsync({Path("a.png")});
     viewModel_.reset();
     EXPECT_TRUE(run.isFinished());

@@ -3,12 +3,17 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
+
+#include <Magick++.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "engine/image_library.h"
 #include "gui/app.h"
 #include "resources/strings.h"
 
@@ -129,6 +134,38 @@ QImage MakePreviewImage(int size)
     QPainter painter(&image);
     painter.fillRect(0, 0, size / 2, size / 2, QColor(0xF5, 0x9E, 0x0B));
     return image;
+}
+
+void WriteTestImage(const QString& path, int size)
+{
+    EnsureImageLibraryInitialized();
+    QDir().mkpath(QFileInfo(path).path());
+    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#3B82F6"));
+    image.fillColor(Magick::Color("#F59E0B"));
+    image.draw(Magick::DrawableRectangle(0, 0, size / 2, size / 2));
+    image.write(path.toStdString());
+}
+
+void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
+{
+    for (QQuickItem* child : root->childItems()) {
+        items.push_back(child);
+        CollectItems(child, items);
+    }
+}
+
+std::vector<QQuickItem*> VisibleItemsOfType(QQuickItem* root, const char* typeName)
+{
+    std::vector<QQuickItem*> items;
+    CollectItems(root, items);
+    std::vector<QQuickItem*> found;
+    const QString prefix = QString::fromLatin1(typeName) + QStringLiteral("_QML");
+    for (QQuickItem* item : items) {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(prefix) && item->isVisible()) {
+            found.push_back(item);
+        }
+    }
+    return found;
 }
 
 }  // namespace facetry::test

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 
 #include <cstdint>
@@ -67,5 +68,16 @@ void SelectExactly(MainWindowViewModel& viewModel, const std::vector<std::uint32
 
 // A small opaque test picture of the given edge.
 QImage MakePreviewImage(int size);
+
+// Writes a small two-coloured picture; the format follows the file's extension. Missing
+// folders are created.
+void WriteTestImage(const QString& path, int size = 40);
+
+// Every item below `root` in the visual tree, depth first in drawing order.
+void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items);
+
+// Visible items below `root` (depth first, in drawing order) whose QML type is the component
+// file `typeName` of the window.
+std::vector<QQuickItem*> VisibleItemsOfType(QQuickItem* root, const char* typeName);
 
 }  // namespace facetry::test

@@ -37,7 +37,9 @@
 namespace facetry {
 namespace {
 
+using test::CollectItems;
 using test::TestViewModel;
+using test::VisibleItemsOfType;
 
 // Every warning, critical or fatal message while a test runs; a QML binding error or a
 // failed property assignment in the layout ends up here.
@@ -79,30 +81,6 @@ private:
     std::vector<std::string> messages_;
 };
 
-// Every item below `root` in the visual tree, depth first in drawing order.
-void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
-{
-    for (QQuickItem* child : root->childItems()) {
-        items.push_back(child);
-        CollectItems(child, items);
-    }
-}
-
-// Visible items of the layout whose QML type is `typeName` (a component file of the window).
-std::vector<QQuickItem*> ItemsOfType(QQuickItem* root, const char* typeName)
-{
-    std::vector<QQuickItem*> items;
-    CollectItems(root, items);
-    std::vector<QQuickItem*> found;
-    const QString prefix = QString::fromLatin1(typeName) + QStringLiteral("_QML");
-    for (QQuickItem* item : items) {
-        if (QString::fromLatin1(item->metaObject()->className()).startsWith(prefix) && item->isVisible()) {
-            found.push_back(item);
-        }
-    }
-    return found;
-}
-
 QQuickItem* ItemNamed(QQuickItem* root, const QString& name)
 {
     std::vector<QQuickItem*> items;
@@ -117,7 +95,7 @@ QQuickItem* ItemNamed(QQuickItem* root, const QString& name)
 
 QQuickItem* ButtonWithText(QQuickItem* root, const char* typeName, const QString& text)
 {
-    for (QQuickItem* item : ItemsOfType(root, typeName)) {
+    for (QQuickItem* item : VisibleItemsOfType(root, typeName)) {
         if (item->property("text").toString() == text) {
             return item;
         }
@@ -208,7 +186,7 @@ TEST_F(MainWindowTest, RegionsFillTheWindowAndChipsMakeTwoRows)
     EXPECT_DOUBLE_EQ(zoneRect.width(), 444);
     EXPECT_GT(zoneRect.height(), 200);
 
-    const std::vector<QQuickItem*> chips = ItemsOfType(Content(), "SizeChip");
+    const std::vector<QQuickItem*> chips = VisibleItemsOfType(Content(), "SizeChip");
     ASSERT_EQ(chips.size(), 11u);
     std::vector<double> rows;
     for (QQuickItem* chip : chips) {
@@ -247,13 +225,13 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
                                QFileInfo(written).fileName(), "#34D399", "#0D2821", "#115E49",
                                MainWindowViewModel::CompleteIconGeometry);
     Redraw();
-    EXPECT_EQ(ItemsOfType(Content(), "PreviewItemView").size(), 5u);
-    EXPECT_EQ(ItemsOfType(Content(), "ActionPill").size(), 1u);
+    EXPECT_EQ(VisibleItemsOfType(Content(), "PreviewItemView").size(), 5u);
+    EXPECT_EQ(VisibleItemsOfType(Content(), "ActionPill").size(), 1u);
     // Pointer over the open-folder button, then over a checked chip: the pointer-over looks.
-    QTest::mouseMove(window_->Window(), CentreInWindow(ItemsOfType(Content(), "ActionPill").front()));
+    QTest::mouseMove(window_->Window(), CentreInWindow(VisibleItemsOfType(Content(), "ActionPill").front()));
     QTest::qWait(200);  // let the colour transitions finish before the picture
     Redraw();
-    QTest::mouseMove(window_->Window(), CentreInWindow(ItemsOfType(Content(), "SizeChip").front()));
+    QTest::mouseMove(window_->Window(), CentreInWindow(VisibleItemsOfType(Content(), "SizeChip").front()));
     QTest::qWait(200);
     Redraw();
     // Pointer resting on a pill with a tooltip: the tooltip shows after its delay.

@@ -35,6 +35,10 @@
 namespace facetry {
 namespace {
 
+using test::CollectItems;
+using test::VisibleItemsOfType;
+using test::WriteTestImage;
+
 // Records requests to show a file instead of starting a file manager.
 class RecordingViewModel : public MainWindowViewModel {
 public:
@@ -44,39 +48,6 @@ public:
 protected:
     void ShowOutputInFileManager(const QString& path) override { shown.append(path); }
 };
-
-void WriteImage(const QString& path, int size = 48)
-{
-    EnsureImageLibraryInitialized();
-    QDir().mkpath(QFileInfo(path).path());
-    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#22C55E"));
-    image.fillColor(Magick::Color("#0EA5E9"));
-    image.draw(Magick::DrawableCircle(size / 2.0, size / 2.0, size / 2.0, size / 5.0));
-    image.write(path.toStdString());
-}
-
-void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
-{
-    for (QQuickItem* child : root->childItems()) {
-        items.push_back(child);
-        CollectItems(child, items);
-    }
-}
-
-// Visible items whose QML type is the component file `typeName` of the window.
-std::vector<QQuickItem*> VisibleItemsOfType(QQuickItem* root, const char* typeName)
-{
-    std::vector<QQuickItem*> items;
-    CollectItems(root, items);
-    std::vector<QQuickItem*> found;
-    const QString prefix = QString::fromLatin1(typeName) + QStringLiteral("_QML");
-    for (QQuickItem* item : items) {
-        if (QString::fromLatin1(item->metaObject()->className()).startsWith(prefix) && item->isVisible()) {
-            found.push_back(item);
-        }
-    }
-    return found;
-}
 
 QPoint CentreInWindow(QQuickItem* item)
 {
@@ -139,8 +110,8 @@ protected:
 
 TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
 {
-    WriteImage(Path("logo.png"));
-    WriteImage(Path("other.png"));
+    WriteTestImage(Path("logo.png"), 48);
+    WriteTestImage(Path("other.png"), 48);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(Path("logo.png"))});
     EXPECT_TRUE(DragAndDrop(data));
@@ -188,8 +159,8 @@ TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
 
 TEST_F(WindowConversionTest, DroppedTextNamingAFolderRunsABatch)
 {
-    WriteImage(Path("set/a.png"));
-    WriteImage(Path("set/b.jpg"));
+    WriteTestImage(Path("set/a.png"), 48);
+    WriteTestImage(Path("set/b.jpg"), 48);
     QMimeData data;
     data.setText(QStringLiteral("\"%1\"\r\n").arg(Path("set")));
     EXPECT_TRUE(DragAndDrop(data));
@@ -200,7 +171,7 @@ TEST_F(WindowConversionTest, DroppedTextNamingAFolderRunsABatch)
 
 TEST_F(WindowConversionTest, PickedFilesThatExistAreConverted)
 {
-    WriteImage(Path("picked.png"));
+    WriteTestImage(Path("picked.png"), 48);
     window_->OnDropZonePointerPressed(Qt::LeftButton);
     ASSERT_TRUE(window_->IsFilePickerOpen());
     window_->OnDropZonePointerPressed(Qt::LeftButton);  // a second click opens nothing more
@@ -216,7 +187,7 @@ TEST_F(WindowConversionTest, PickedFilesThatExistAreConverted)
 
 TEST_F(WindowConversionTest, OpenFolderButtonShowsTheFileWhileThePreviewsOpenThePicker)
 {
-    WriteImage(Path("logo.png"));
+    WriteTestImage(Path("logo.png"), 48);
     viewModel_->ProcessFilesAsync({Path("logo.png")});
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_TRUE(viewModel_->HasPreview());
