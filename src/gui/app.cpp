@@ -1,5 +1,8 @@
 #include "gui/app.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QCursor>
 #include <QDirIterator>
 #include <QFont>
@@ -131,8 +134,34 @@ void App::OnFrameworkInitializationCompleted()
     ArrangeScreenshot(window);
 }
 
+#ifndef _WIN32
+namespace {
+
+// Without a display the toolkit would abort with its own diagnostics; say what happened instead.
+bool HasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+#endif
+
 int RunGuiApplication(int argc, char** argv)
 {
+#ifndef _WIN32
+    if (!HasDisplay()) {
+        std::fputs("Facetry ICO: no display is available to open the window. "
+                   "Give input files or folders to convert on the command line (see --help).\n",
+                   stderr);
+        return 1;
+    }
+#endif
     // Font sizes are given in pixels; points are converted at 96 per inch everywhere.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     QGuiApplication application(argc, argv);
