@@ -32,6 +32,7 @@ struct AxisFootprints {
     std::vector<std::size_t> offset;
     std::vector<float> overlap;
     std::vector<float> gauss;
+    std::vector<float> centreOffset;
 };
 
 AxisFootprints MakeAxisFootprints(int sourceLength, int n)
@@ -63,10 +64,12 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
             const auto d = static_cast<float>(((m + 0.5) - (j + 0.5) * scale) / scale);
             axis.overlap.push_back(ox > 0 ? static_cast<float>(ox) : 0.0f);
             axis.gauss.push_back(std::exp(-(d * d) / kGaussDenominator));
+            axis.centreOffset.push_back(d);
         }
         while (axis.overlap.size() % kLanes != 0) {
             axis.overlap.push_back(0.0f);
             axis.gauss.push_back(0.0f);
+            axis.centreOffset.push_back(0.0f);
         }
     }
     return axis;
@@ -90,6 +93,8 @@ FootprintKernel KernelFor(StageKernel kernel)
         return stage_kernel::IsAvailable(Isa::Sse2) ? stage_kernel::EvaluateSse2 : stage_kernel::EvaluatePortable;
     case StageKernel::Avx:
         return stage_kernel::IsAvailable(Isa::Avx) ? stage_kernel::EvaluateAvx : KernelFor(StageKernel::Sse2);
+    case StageKernel::Sequential:
+        return stage_kernel::EvaluateSequential;
     case StageKernel::Auto:
     default:
         return KernelFor(StageKernel::Avx);
@@ -112,6 +117,7 @@ void EvaluateRow(const SourceOklabImage& source, const AxisFootprints& rows, con
     fp.rows = rows.count[si];
     fp.oy = rows.overlap.data() + rows.offset[si];
     fp.gy = rows.gauss.data() + rows.offset[si];
+    fp.dy = rows.centreOffset.data() + rows.offset[si];
     const stage_kernel::Weights weights{profile.CenterWeight, profile.DetailWeight};
     for (int j = 0; j < n; ++j) {
         const auto sj = static_cast<std::size_t>(j);
@@ -119,6 +125,7 @@ void EvaluateRow(const SourceOklabImage& source, const AxisFootprints& rows, con
         fp.cols = cols.count[sj];
         fp.ox = cols.overlap.data() + cols.offset[sj];
         fp.gx = cols.gauss.data() + cols.offset[sj];
+        fp.dx = cols.centreOffset.data() + cols.offset[sj];
         stage_kernel::Result r;
         kernel(fp, weights, r);
         const std::size_t o = si * static_cast<std::size_t>(n) + sj;

@@ -12,9 +12,11 @@ namespace facetry {
 // Reduces `source` (at least n x n) to an n x n stage result; the input is not modified.
 SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile);
 
-// The instruction sets the footprint loops can run on. All give the same bits; Auto takes the
-// widest the processor has. An unavailable choice falls back to the next narrower one.
-enum class StageKernel { Auto, Portable, Sse2, Avx };
+// How the footprint loops run. The lane kernels (Portable, Sse2, Avx) give the same bits; Auto
+// takes the widest the processor has, and an unavailable choice falls back to the next narrower
+// one. Sequential adds one pixel at a time in source order: slower, but free of the lanes'
+// grouping of sums, so it agrees exactly with a plain reading of the steps.
+enum class StageKernel { Auto, Portable, Sse2, Avx, Sequential };
 bool IsStageKernelAvailable(StageKernel kernel);
 SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile,
                                     StageKernel kernel);

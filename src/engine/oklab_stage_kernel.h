@@ -27,6 +27,8 @@ struct Footprint {
     int cols;
     const float* ox;
     const float* gx;
+    const float* dy;  // centre offsets in output-pixel units, one per footprint row
+    const float* dx;  // and per footprint column (read by the sequential kernel only)
 };
 
 struct Weights {
@@ -57,5 +59,7 @@ bool IsAvailable(Isa isa);
 void EvaluatePortable(const Footprint& fp, const Weights& weights, Result& out);
 void EvaluateSse2(const Footprint& fp, const Weights& weights, Result& out);
 void EvaluateAvx(const Footprint& fp, const Weights& weights, Result& out);
+// Plain source order, one pixel at a time (not eight lanes).
+void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out);
 
 }  // namespace facetry::stage_kernel

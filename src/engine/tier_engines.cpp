@@ -67,12 +67,16 @@ bool CrispUsesPreStage(const SourceOklabImage& source, std::uint32_t size)
 
 RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_t size)
 {
+    // Small icons use the sequential footprint sums: at these sizes a pixel that sits exactly on a
+    // cluster threshold (a centred edge of flat colours, common in icon art) shows, and its side
+    // must not depend on how the sums were grouped.
+    constexpr StageKernel kKernel = StageKernel::Sequential;
     const StageTuningProfile& main = CrispMainProfile(size);
     if (CrispUsesPreStage(source, size)) {
-        const SourceOklabImage working = EvaluateOklabStage(source, 3 * size, CrispPreStageProfile());
-        return ConvertOklabStageToRgba(EvaluateOklabStage(working, size, main), main.AlphaCurve);
+        const SourceOklabImage working = EvaluateOklabStage(source, 3 * size, CrispPreStageProfile(), kKernel);
+        return ConvertOklabStageToRgba(EvaluateOklabStage(working, size, main, kKernel), main.AlphaCurve);
     }
-    return ConvertOklabStageToRgba(EvaluateOklabStage(source, size, main), main.AlphaCurve);
+    return ConvertOklabStageToRgba(EvaluateOklabStage(source, size, main, kKernel), main.AlphaCurve);
 }
 
 Magick::Image RenderCrispArtisanEngine(const SourceOklabImage& source, std::uint32_t size)

@@ -293,6 +293,34 @@ TEST(OklabStage, EveryInstructionSetGivesTheSameBits)
     }
 }
 
+// The sequential kernel adds pixel by pixel in source order, like the plain reading of the steps,
+// so the two agree to the bit, including stage results fed into a second stage and partial alpha.
+TEST(OklabStage, SequentialKernelEqualsThePlainStepsBitForBit)
+{
+    const struct {
+        bool noise;
+        int side;
+        std::uint32_t n;
+    } cases[] = {{false, 150, 48}, {true, 61, 20}, {false, 64, 16}, {true, 33, 33}, {false, 200, 9}, {false, 97, 24}};
+    for (const auto& c : cases) {
+        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 5) : testing::MakeIconRgba(c.side, c.side, 5);
+        const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
+        for (const auto& profile : {CrispPreStageProfile(), CrispMainProfile(16), CrispMainProfile(24)}) {
+            const SourceOklabImage plain = reference::EvaluateOklabStage(source, c.n, profile);
+            const SourceOklabImage sequential = EvaluateOklabStage(source, c.n, profile, StageKernel::Sequential);
+            EXPECT_EQ(sequential.L, plain.L) << c.side << " -> " << c.n;
+            EXPECT_EQ(sequential.A, plain.A) << c.side << " -> " << c.n;
+            EXPECT_EQ(sequential.B, plain.B) << c.side << " -> " << c.n;
+            EXPECT_EQ(sequential.Alpha, plain.Alpha) << c.side << " -> " << c.n;
+
+            // A second stage reads coverage-valued alphas, not byte levels.
+            const std::uint32_t small = std::max<std::uint32_t>(1, c.n / 3);
+            EXPECT_EQ(EvaluateOklabStage(sequential, small, profile, StageKernel::Sequential).L,
+                      reference::EvaluateOklabStage(plain, small, profile).L);
+        }
+    }
+}
+
 TEST(OklabStage, ResultDoesNotDependOnThreadCount)
 {
     const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(150, 150, 2), 150, 150);

@@ -1,0 +1,176 @@
+// The footprint work in plain source order: every sum is accumulated pixel by pixel, row by row,
+// exactly as the steps read, with the centre factor taken as exp(-(dx^2 + dy^2) / 0.22) of the
+// whole offset. Slower than the lane kernels, but its results do not depend on how a sum is
+// grouped, so small icons, whose every output pixel matters, come out the same as from any
+// straightforward reading of the steps, also where a pixel sits exactly on a cluster threshold.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/oklab_stage_kernel.h"
+
+namespace facetry::stage_kernel {
+namespace {
+
+constexpr float kMinWeight = 0.000001f;
+constexpr float kMinClusterWeight = 0.00001f;
+constexpr float kLevelAlpha = 0.12f;
+constexpr float kMinSplitRange = 0.03f;
+constexpr float kMainPassMinAlpha = 0.001f;
+constexpr float kGaussDenominator = 0.22f;
+
+// alpha^p, the same bits as pow: opaque and clear pixels need no call, and the byte alphas of a
+// source picture take the two powers that recur from the shared tables.
+float AlphaPower(float alpha, float p)
+{
+    if (alpha == 1.0f) {
+        return 1.0f;
+    }
+    if (alpha == 0.0f) {
+        return 0.0f;
+    }
+    const int level = static_cast<int>(alpha * 255.0f + 0.5f);
+    if (level >= 0 && level <= 255 && kByteAlphaTables.value[level] == alpha) {
+        if (p == 1.35f) {
+            return kByteAlphaTables.pow135[level];
+        }
+        if (p == 1.5f) {
+            return kByteAlphaTables.pow15[level];
+        }
+    }
+    return std::pow(alpha, p);
+}
+
+// Calls visit(area, s, r, c) for every footprint pixel in row-major order; s is its plane index,
+// r and c its row and column within the footprint.
+template <typename Visit>
+void ForEachPixel(const Footprint& fp, Visit&& visit)
+{
+    for (int r = 0; r < fp.rows; ++r) {
+        const std::size_t rowStart =
+            static_cast<std::size_t>(fp.rowBegin + r) * fp.stride + static_cast<std::size_t>(fp.colBegin);
+        for (int c = 0; c < fp.cols; ++c) {
+            visit(fp.ox[c] * fp.oy[r], rowStart + static_cast<std::size_t>(c), r, c);
+        }
+    }
+}
+
+}  // namespace
+
+void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out)
+{
+    out = Result{};
+    float sumArea = 0, sumAlphaArea = 0;
+    float Lmin = std::numeric_limits<float>::max(), Lmax = -std::numeric_limits<float>::max();
+    float sW1 = 0, sW1L = 0, sW1A = 0, sW1B = 0;
+    ForEachPixel(fp, [&](float area, std::size_t s, int, int) {
+        const float alpha = fp.Alpha[s], l = fp.L[s];
+        sumArea += area;
+        sumAlphaArea += alpha * area;
+        if (alpha > kLevelAlpha) {
+            Lmin = std::min(Lmin, l);
+            Lmax = std::max(Lmax, l);
+        }
+        const float w1 = AlphaPower(alpha, 1.35f) * area;
+        if (w1 > kMinWeight) {
+            sW1L += w1 * l;
+            sW1A += w1 * fp.A[s];
+            sW1B += w1 * fp.B[s];
+            sW1 += w1;
+        }
+    });
+    const float coverage = sumArea > 0 ? sumAlphaArea / sumArea : 0.0f;
+    out.coverage = coverage;
+    if (sW1 <= kMinWeight || Lmin > Lmax) {
+        return;
+    }
+    const float mL = sW1L / sW1, ma = sW1A / sW1, mb = sW1B / sW1;
+
+    float T = (Lmin + Lmax) / 2;
+    if (Lmax - Lmin >= kMinSplitRange) {
+        for (int round = 0; round < 2; ++round) {
+            float dW = 0, dWL = 0, lW = 0, lWL = 0;
+            ForEachPixel(fp, [&](float area, std::size_t s, int, int) {
+                const float w = area * fp.Alpha[s];
+                if (w <= kMinWeight) {
+                    return;
+                }
+                const float l = fp.L[s];
+                if (l <= T) {
+                    dW += w;
+                    dWL += w * l;
+                } else {
+                    lW += w;
+                    lWL += w * l;
+                }
+            });
+            if (dW > kMinClusterWeight && lW > kMinClusterWeight) {
+                T = (dWL / dW + lWL / lW) / 2;
+            }
+        }
+    }
+
+    const float h = std::clamp(coverage * 1.15f, 0.25f, 1.0f);
+    const float e = 0.25f * h + 1.25f;
+    float sw = 0, swl = 0, swc = 0, swca = 0, swcb = 0;
+    float dO = 0, dOL = 0, dOA = 0, dOB = 0, lO = 0, lOL = 0, lOA = 0, lOB = 0;
+    ForEachPixel(fp, [&](float area, std::size_t s, int r, int c) {
+        const float alpha = fp.Alpha[s];
+        if (alpha <= kMainPassMinAlpha) {
+            return;
+        }
+        const float l = fp.L[s], a = fp.A[s], b = fp.B[s];
+        const float dx = fp.dx[c], dy = fp.dy[r];
+        const float g = std::exp(-(dx * dx + dy * dy) / kGaussDenominator);
+        const float d = std::sqrt((l - mL) * (l - mL) + 1.5f * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
+        const float w = area * AlphaPower(alpha, e) * (1 + h * weights.centerWeight * g) *
+                        (1 + d * h * weights.detailWeight * g * alpha);
+        swl += w * l;
+        sw += w;
+        const float chroma = std::sqrt(a * a + b * b);
+        const float wc = w * (2 * chroma + 1);
+        swca += wc * a;
+        swcb += wc * b;
+        swc += wc;
+        const float o = area * alpha * (4 * std::fabs(l - T) + 0.2f) * (1.6f * chroma + 1);
+        if (T >= l) {
+            dOL += o * l;
+            dOA += o * a;
+            dOB += o * b;
+            dO += o;
+        } else {
+            lOL += o * l;
+            lOA += o * a;
+            lOB += o * b;
+            lO += o;
+        }
+    });
+
+    const float L = sw > kMinWeight ? swl / sw : mL;
+    const float A = swc > kMinWeight ? swca / swc : ma;
+    const float B = swc > kMinWeight ? swcb / swc : mb;
+    float dL = Lmin, dA = A, dB = B, lL = Lmax, lA = A, lB = B;
+    if (dO > kMinWeight) {
+        dL = dOL / dO;
+        dA = dOA / dO;
+        dB = dOB / dO;
+    }
+    if (lO > kMinWeight) {
+        lL = lOL / lO;
+        lA = lOA / lO;
+        lB = lOB / lO;
+    }
+    out.visible = true;
+    out.L = L;
+    out.A = A;
+    out.B = B;
+    out.darkL = std::min(L, 0.75f * dL + 0.25f * Lmin);
+    out.darkA = dA;
+    out.darkB = dB;
+    out.lightL = std::max(L, 0.75f * lL + 0.25f * Lmax);
+    out.lightA = lA;
+    out.lightB = lB;
+}
+
+}  // namespace facetry::stage_kernel
