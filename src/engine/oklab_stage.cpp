@@ -11,7 +11,6 @@
 namespace facetry {
 namespace {
 
-constexpr float kGaussDenominator = 0.22f;  // centre weight exp(-(dx^2 + dy^2) / 0.22)
 constexpr std::size_t kLanes = 8;           // footprint rows are read in blocks of eight
 
 // Refinement thresholds and amounts.
@@ -63,7 +62,7 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
             const double ox = overlapAt(m);
             const auto d = static_cast<float>(((m + 0.5) - (j + 0.5) * scale) / scale);
             axis.overlap.push_back(ox > 0 ? static_cast<float>(ox) : 0.0f);
-            axis.gauss.push_back(std::exp(-(d * d) / kGaussDenominator));
+            axis.gauss.push_back(std::exp(-(d * d) / stage_kernel::kGaussDenominator));
             axis.centreOffset.push_back(d);
         }
         while (axis.overlap.size() % kLanes != 0) {

@@ -8,6 +8,17 @@
 
 namespace facetry::stage_kernel {
 
+// The stage's thresholds and powers, shared by every form of the footprint loop.
+inline constexpr float kMinWeight = 0.000001f;
+inline constexpr float kMinClusterWeight = 0.00001f;
+inline constexpr float kLevelAlpha = 0.12f;
+inline constexpr float kMinSplitRange = 0.03f;
+inline constexpr float kMainPassMinAlpha = 0.001f;
+inline constexpr float kFirstPassAlphaPower = 1.35f;
+inline constexpr float kFullCoverageAlphaPower = 1.5f;  // alpha^e with e = 0.25 h + 1.25 at full coverage
+inline constexpr float kLargestFloat = 3.40282347e+38f;
+inline constexpr float kGaussDenominator = 0.22f;  // centre weight exp(-(dx^2 + dy^2) / 0.22)
+
 // One output pixel's footprint. The overlap and centre-factor arrays (ox, gx) are padded with
 // zeros to a multiple of eight entries. A footprint row is read in blocks of eight; the lanes past
 // its end hold the pixels that follow (never past the plane's end) and weigh nothing, because

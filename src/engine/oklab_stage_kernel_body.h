@@ -23,15 +23,6 @@
 namespace facetry::stage_kernel {
 namespace {
 
-constexpr float kMinWeight = 0.000001f;
-constexpr float kMinClusterWeight = 0.00001f;
-constexpr float kLevelAlpha = 0.12f;
-constexpr float kMinSplitRange = 0.03f;
-constexpr float kMainPassMinAlpha = 0.001f;
-constexpr float kFirstPassAlphaPower = 1.35f;
-constexpr float kFullCoverageAlphaPower = 1.5f;
-constexpr float kLargestFloat = 3.40282347e+38f;
-
 inline float MinOf(float a, float b)
 {
     return a < b ? a : b;

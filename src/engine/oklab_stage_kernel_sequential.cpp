@@ -13,13 +13,6 @@
 namespace facetry::stage_kernel {
 namespace {
 
-constexpr float kMinWeight = 0.000001f;
-constexpr float kMinClusterWeight = 0.00001f;
-constexpr float kLevelAlpha = 0.12f;
-constexpr float kMinSplitRange = 0.03f;
-constexpr float kMainPassMinAlpha = 0.001f;
-constexpr float kGaussDenominator = 0.22f;
-
 // alpha^p, the same bits as pow: opaque and clear pixels need no call, and the byte alphas of a
 // source picture take the two powers that recur from the shared tables.
 float AlphaPower(float alpha, float p)
@@ -32,10 +25,10 @@ float AlphaPower(float alpha, float p)
     }
     const int level = static_cast<int>(alpha * 255.0f + 0.5f);
     if (level >= 0 && level <= 255 && kByteAlphaTables.value[level] == alpha) {
-        if (p == 1.35f) {
+        if (p == kFirstPassAlphaPower) {
             return kByteAlphaTables.pow135[level];
         }
-        if (p == 1.5f) {
+        if (p == kFullCoverageAlphaPower) {
             return kByteAlphaTables.pow15[level];
         }
     }
@@ -72,7 +65,7 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
             Lmin = std::min(Lmin, l);
             Lmax = std::max(Lmax, l);
         }
-        const float w1 = AlphaPower(alpha, 1.35f) * area;
+        const float w1 = AlphaPower(alpha, kFirstPassAlphaPower) * area;
         if (w1 > kMinWeight) {
             sW1L += w1 * l;
             sW1A += w1 * fp.A[s];

@@ -88,7 +88,7 @@ QString MessageOf(const std::exception_ptr& failure)
 }
 
 // Every byte of a file, for ImageMagick to read from memory: the format then comes from
-// the content and the path is never taken as an ImageMagick file specification.
+// the content, and the path is never read as an ImageMagick file name with format prefix or frame range.
 Magick::Blob ReadFileBytes(const QString& path)
 {
     std::ifstream stream(ToPath(path), std::ios::binary);

@@ -69,15 +69,15 @@ inline gid_t NobodyGid()
 
 namespace detail {
 
-inline int OpenTarget(const StreamSpec& spec, int pipeWriteEnd, int terminalSlave)
+inline int OpenTarget(const StreamSpec& stream, int pipeWriteEnd, int terminalSlave)
 {
-    switch (spec.target) {
+    switch (stream.target) {
     case StreamTarget::Pipe:
         return pipeWriteEnd;
     case StreamTarget::FileTruncate:
-        return ::open(spec.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return ::open(stream.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     case StreamTarget::FileKeep:
-        return ::open(spec.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        return ::open(stream.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     case StreamTarget::DevNull:
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     case StreamTarget::Terminal:
