@@ -89,14 +89,15 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
                 if (w <= kMinWeight) {
                     return;
                 }
+                // Both sides take a term, one of them an exact zero: the sums are those of the
+                // branching form, without a mispredicted branch per pixel along every edge.
                 const float l = fp.L[s];
-                if (l <= T) {
-                    dW += w;
-                    dWL += w * l;
-                } else {
-                    lW += w;
-                    lWL += w * l;
-                }
+                const float dark = l <= T ? w : 0.0f;
+                const float light = w - dark;
+                dW += dark;
+                dWL += dark * l;
+                lW += light;
+                lWL += light * l;
             });
             if (dW > kMinClusterWeight && lW > kMinClusterWeight) {
                 T = (dWL / dW + lWL / lW) / 2;
@@ -127,17 +128,16 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
         swcb += wc * b;
         swc += wc;
         const float o = area * alpha * (4 * std::fabs(l - T) + 0.2f) * (1.6f * chroma + 1);
-        if (T >= l) {
-            dOL += o * l;
-            dOA += o * a;
-            dOB += o * b;
-            dO += o;
-        } else {
-            lOL += o * l;
-            lOA += o * a;
-            lOB += o * b;
-            lO += o;
-        }
+        const float dark = T >= l ? o : 0.0f;
+        const float light = o - dark;
+        dOL += dark * l;
+        dOA += dark * a;
+        dOB += dark * b;
+        dO += dark;
+        lOL += light * l;
+        lOA += light * a;
+        lOB += light * b;
+        lO += light;
     });
 
     const float L = sw > kMinWeight ? swl / sw : mL;
