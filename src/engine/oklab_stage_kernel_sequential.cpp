@@ -66,12 +66,11 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
             Lmax = std::max(Lmax, l);
         }
         const float w1 = AlphaPower(alpha, kFirstPassAlphaPower) * area;
-        if (w1 > kMinWeight) {
-            sW1L += w1 * l;
-            sW1A += w1 * fp.A[s];
-            sW1B += w1 * fp.B[s];
-            sW1 += w1;
-        }
+        const float kept = w1 > kMinWeight ? w1 : 0.0f;  // a dropped weight adds an exact zero
+        sW1L += kept * l;
+        sW1A += kept * fp.A[s];
+        sW1B += kept * fp.B[s];
+        sW1 += kept;
     });
     const float coverage = sumArea > 0 ? sumAlphaArea / sumArea : 0.0f;
     out.coverage = coverage;
