@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kLanes = 8;           // footprint rows are read in blocks of eight
 
 // Refinement thresholds and amounts.
-constexpr float kMinClusterWeight = 0.00001f;
+constexpr float kMinNeighbourWeight = 0.00001f;  // refinement needs this much neighbour weight
 constexpr float kMinRefineCoverage = 0.001f;
 constexpr float kNeighbourCoverage = 0.1f;
 constexpr float kContrastCoverage = 0.15f;
@@ -190,7 +190,7 @@ void Refine(const StagePlanes& p, const StageTuningProfile& profile, int n, int 
     }
     const float q = std::fabs(horizontal) > std::fabs(vertical) ? horizontal : vertical;
 
-    if (nw > kMinClusterWeight) {
+    if (nw > kMinNeighbourWeight) {
         nL /= nw;
         nA /= nw;
         nB /= nw;
