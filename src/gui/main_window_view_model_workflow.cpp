@@ -15,14 +15,9 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <Magick++.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -30,7 +25,7 @@
 #include "cli/image_files.h"
 #include "cli/output_naming.h"
 #include "engine/ico_builder.h"
-#include "engine/image_library.h"
+#include "engine/ico_frames.h"
 #include "gui/show_in_file_manager.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
@@ -87,32 +82,11 @@ QString MessageOf(const std::exception_ptr& failure)
     }
 }
 
-// Every byte of a file, for ImageMagick to read from memory: the format then comes from
-// the content, and the path is never read as an ImageMagick file name with format prefix or frame range.
-Magick::Blob ReadFileBytes(const QString& path)
+// One frame as a bitmap that owns its pixels.
+QImage FrameToBitmap(const RgbaBuffer& frame)
 {
-    std::ifstream stream(ToPath(path), std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("Could not find file '" + path.toStdString() + "'.");
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw std::runtime_error("The file '" + path.toStdString() + "' could not be read.");
-    }
-    return Magick::Blob(bytes.data(), bytes.size());
-}
-
-// One frame as a bitmap, through PNG bytes.
-QImage FrameToBitmap(Magick::Image& frame)
-{
-    Magick::Blob png;
-    frame.magick("PNG");
-    frame.write(&png);
-    QImage bitmap;
-    if (!bitmap.loadFromData(static_cast<const uchar*>(png.data()), static_cast<int>(png.length()), "PNG")) {
-        throw std::runtime_error("A preview frame could not be decoded.");
-    }
-    return bitmap;
+    const QImage view(frame.Pixels.data(), frame.Width, frame.Height, 4 * frame.Width, QImage::Format_RGBA8888);
+    return view.copy();
 }
 
 }  // namespace
@@ -440,26 +414,14 @@ void MainWindowViewModel::UpdatePreviews(const QString& icoPath,
 void MainWindowViewModel::BuildPreviews(const QString& icoPath,
                                         const std::optional<std::vector<std::uint32_t>>& sizes)
 {
-    EnsureImageLibraryInitialized();
-    std::vector<Magick::Image> frames;
-    {
-        const Magick::Blob bytes = ReadFileBytes(icoPath);
-        Magick::ReadOptions options;
-        options.quiet(true);  // decoder warnings do not stop frames that were read
-        // An icon has no signature ImageMagick recognises in memory: name the format.
-        MagickCore::CopyMagickString(options.imageInfo()->magick, "ICO", MaxTextExtent);
-        Magick::readImages(&frames, bytes, options);
-    }
-    if (frames.empty()) {
-        throw std::runtime_error("The icon file '" + icoPath.toStdString() + "' holds no image.");
-    }
+    const std::vector<RgbaBuffer> frames = ReadIcoFrames(ToPath(icoPath));
 
     std::vector<std::uint32_t> available;
     if (sizes) {
         available = *sizes;
     } else {
-        for (const Magick::Image& frame : frames) {
-            available.push_back(static_cast<std::uint32_t>(frame.columns()));
+        for (const RgbaBuffer& frame : frames) {
+            available.push_back(static_cast<std::uint32_t>(frame.Width));
         }
     }
 
@@ -477,9 +439,9 @@ void MainWindowViewModel::BuildPreviews(const QString& icoPath,
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return frames[a].columns() < frames[b].columns(); });
+                     [&](std::size_t a, std::size_t b) { return frames[a].Width < frames[b].Width; });
     for (const std::size_t index : order) {
-        const auto width = static_cast<std::uint32_t>(frames[index].columns());
+        const auto width = static_cast<std::uint32_t>(frames[index].Width);
         if (chosen.erase(width) == 0) {
             continue;
         }

@@ -7,13 +7,10 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include <Magick++.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/image_library.h"
 #include "gui/app.h"
 #include "resources/strings.h"
 
@@ -138,12 +135,15 @@ QImage MakePreviewImage(int size)
 
 void WriteTestImage(const QString& path, int size)
 {
-    EnsureImageLibraryInitialized();
     QDir().mkpath(QFileInfo(path).path());
-    Magick::Image image(Magick::Geometry(size, size), Magick::Color("#3B82F6"));
-    image.fillColor(Magick::Color("#F59E0B"));
-    image.draw(Magick::DrawableRectangle(0, 0, size / 2, size / 2));
-    image.write(path.toStdString());
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(QColor(0x3B, 0x82, 0xF6));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size / 2 + 1, size / 2 + 1, QColor(0xF5, 0x9E, 0x0B));
+    painter.end();
+    if (!image.save(path)) {
+        ADD_FAILURE() << "could not write " << path.toStdString();
+    }
 }
 
 void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items)
