@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <random>
 #include <sstream>
@@ -15,9 +14,12 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/file_error.h"
 #include "engine/image_library.h"
+#include "engine/image_limits.h"
 #include "engine/parallel.h"
 #include "engine/shape_mask.h"
+#include "engine/source_file.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
@@ -28,34 +30,6 @@ namespace {
 
 constexpr std::uint32_t kMaxIconSize = 256;
 constexpr std::uint32_t kLargestCrispSize = 24;
-
-std::string FullPathText(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    return (ec ? path : absolute).string();
-}
-
-// Readable text for a failed file operation, in the words users know from the desktop.
-std::string FileErrorMessage(int error, const std::filesystem::path& path, bool reading)
-{
-    const std::string full = FullPathText(path);
-    switch (error) {
-    case ENOENT:
-        return reading ? "Could not find file '" + full + "'." : "Could not find a part of the path '" + full + "'.";
-    case ENOTDIR:
-        return "Could not find a part of the path '" + full + "'.";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return "Access to the path '" + full + "' is denied.";
-    case ENOSPC:
-        return "There is not enough space on the disk: '" + full + "'.";
-    default:
-        return std::string(std::strerror(error)) + ": '" + full + "'.";
-    }
-}
 
 std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetSizes)
 {
@@ -69,23 +43,6 @@ std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetS
         throw ArgumentOutOfRangeError("ICO icon sizes must be between 1 and 256 pixels.", "targetSizes");
     }
     return sizes;
-}
-
-Magick::Blob ReadWholeFile(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw std::runtime_error(FileErrorMessage(EISDIR, path, true));
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error(FileErrorMessage(errno != 0 ? errno : ENOENT, path, true));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw std::runtime_error(FileErrorMessage(errno != 0 ? errno : EIO, path, true));
-    }
-    return Magick::Blob(bytes.data(), bytes.size());
 }
 
 // ImageMagick's texts carry the client name in front and the source location behind
@@ -121,17 +78,50 @@ std::string DescribeMagickError(const Magick::Exception& error)
     return CleanMagickText(cause->what());
 }
 
-// First frame only; the format comes from the content, never from the file name.
+// Decoding stops once the deadline has passed: the decoders ask after every row or so.
+struct DecodeDeadline {
+    std::chrono::steady_clock::time_point Until;
+    bool Passed = false;
+};
+
+MagickCore::MagickBooleanType ContinueBeforeDeadline(const char*, const MagickCore::MagickOffsetType,
+                                                     const MagickCore::MagickSizeType, void* clientData)
+{
+    auto* deadline = static_cast<DecodeDeadline*>(clientData);
+    if (std::chrono::steady_clock::now() > deadline->Until) {
+        deadline->Passed = true;
+        return MagickCore::MagickFalse;
+    }
+    return MagickCore::MagickTrue;
+}
+
+// First frame only. The file has shown what it is, and the decoder for exactly that format
+// reads it: nothing is guessed from the content, nothing else is opened.
 Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
 {
-    const Magick::Blob blob = ReadWholeFile(inputPath);
+    SourcePicture picture = ReadSourcePicture(inputPath);
+    Magick::Blob blob;
+    blob.updateNoCopy(picture.Bytes.release(), picture.Length, Magick::Blob::NewAllocator);
+
     Magick::Image image;
+    image.magick(std::string(RasterFormatCoderName(picture.Format)));
     image.subImage(0);
     image.subRange(1);
+    DecodeDeadline deadline{std::chrono::steady_clock::now() + kDecodeTimeLimit};
+    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), ContinueBeforeDeadline, &deadline);
     try {
         image.read(blob);
     } catch (const Magick::Warning&) {
         // Decoder warnings (a truncated JPEG, say) do not stop a picture that was read.
+    }
+    // The deadline ends here; later steps must not call back into it.
+    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), nullptr, nullptr);
+    if (image.isValid()) {
+        MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr);
+    }
+    if (deadline.Passed) {
+        throw std::runtime_error("Decoding the image took longer than " +
+                                 std::to_string(kDecodeTimeLimit.count()) + " seconds, the limit for one picture.");
     }
     if (image.columns() == 0 || image.rows() == 0) {
         // ImageMagick's decoders often report only "No image was loaded" here.
@@ -189,6 +179,28 @@ std::FILE* OpenNewFile(const std::filesystem::path& path)
 #endif
 }
 
+// Longest file name the file systems the program writes to allow (bytes here, UTF-16 units on
+// Windows; a UTF-8 name is never shorter in UTF-16 units than in bytes).
+constexpr std::size_t kMaxFileNameLength = 255;
+
+// The temporary name: a dot, the target's name, a random tag and ".tmp". A long target name
+// is shortened (at a character boundary) so that the temporary name fits whenever the
+// target's own name does.
+std::string TemporaryNameFor(const std::string& targetName, const std::string& tag)
+{
+    const std::string suffix = "." + tag + ".tmp";
+    const std::size_t room = kMaxFileNameLength - 1 - suffix.size();
+    std::string stem = targetName;
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
+            --cut;  // never split a UTF-8 sequence
+        }
+        stem.resize(cut);
+    }
+    return "." + stem + suffix;
+}
+
 TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter{0};
@@ -196,9 +208,9 @@ TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
     const std::filesystem::path folder = target.parent_path();
     int lastError = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::ostringstream name;
-        name << '.' << target.filename().string() << '.' << std::hex << randomDevice() << counter++ << ".tmp";
-        const std::filesystem::path candidate = folder / name.str();
+        std::ostringstream tag;
+        tag << std::hex << randomDevice() << counter++;
+        const std::filesystem::path candidate = folder / TemporaryNameFor(target.filename().string(), tag.str());
         errno = 0;
         std::FILE* handle = OpenNewFile(candidate);
         if (handle != nullptr) {
@@ -212,11 +224,24 @@ TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
     throw std::runtime_error(FileErrorMessage(lastError, target, false));
 }
 
+// A file that replaces another keeps the permission bits of the one it replaces: an icon
+// readable only by its owner stays so.
+void KeepPermissionsOfReplacedFile(const std::filesystem::path& target, const TemporaryFile& temp)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(target, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        return;
+    }
+    std::filesystem::permissions(temp.Path, status.permissions(), std::filesystem::perm_options::replace, ec);
+}
+
 // Writes the bytes to a temporary file in the target's folder and renames it over the
 // target only when every byte is on disk, so a failure never leaves a broken or missing icon.
 void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Blob& bytes)
 {
     TemporaryFile temp = CreateTemporaryFileBeside(target);
+    KeepPermissionsOfReplacedFile(target, temp);  // before any byte is written
     const auto* data = static_cast<const char*>(bytes.data());
     errno = 0;
     const bool written = std::fwrite(data, 1, bytes.length(), temp.Handle) == bytes.length();

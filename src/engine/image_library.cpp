@@ -1,15 +1,55 @@
 #include "engine/image_library.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include <Magick++.h>
 
+#include "engine/image_limits.h"
+
 namespace facetry {
+
+namespace {
+
+// Rules later in the list win over earlier ones, and over any policy file loaded before them.
+// Reading: the raster formats the program identifies itself, and ICO for its own previews
+// (which reads the PNG entries through the PNG coder); XC makes the blank canvas a shape mask
+// is drawn on. Writing: ICO and its PNG entries.
+constexpr const char* kPolicy = R"(<policymap>
+  <policy domain="delegate" rights="none" pattern="*"/>
+  <policy domain="coder" rights="none" pattern="*"/>
+  <policy domain="coder" rights="read" pattern="{BMP,GIF,JPEG,PNM,TIFF,WEBP,XC}"/>
+  <policy domain="coder" rights="read|write" pattern="{PNG,ICO}"/>
+  <policy domain="path" rights="none" pattern="@*"/>
+</policymap>)";
+
+void ApplyPolicy()
+{
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    const bool applied = MagickCore::SetMagickSecurityPolicy(kPolicy, exception) == MagickCore::MagickTrue;
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!applied) {
+        // Never decode untrusted files without the policy in force.
+        throw std::runtime_error("The image library's security policy could not be set.");
+    }
+    // A limit can only be lowered below what a policy file on the machine already sets.
+    MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, kMaxImageSide);
+    MagickCore::SetMagickResourceLimit(MagickCore::HeightResource, kMaxImageSide);
+    MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, kMaxImagePixels);
+    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, kPixelCacheMemoryBytes);
+    MagickCore::SetMagickResourceLimit(MagickCore::MapResource, kPixelCacheMapBytes);
+    MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, kPixelCacheDiskBytes);
+}
+
+}  // namespace
 
 void EnsureImageLibraryInitialized()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        ApplyPolicy();
+    });
 }
 
 }  // namespace facetry

@@ -2,8 +2,10 @@
 
 namespace facetry {
 
-// Starts ImageMagick once per process, so that its resource policy (width, height, memory and
-// disk limits) applies. Safe to call from any thread, any number of times.
+// Starts ImageMagick once per process under the program's own policy, whatever policy file
+// the machine has: only the coders the program uses (the raster decoders it accepts, the ICO
+// and PNG writers), no delegate programs, no indirect "@file" reads, and pixel-cache limits
+// from engine/image_limits.h. Safe to call from any thread, any number of times.
 void EnsureImageLibraryInitialized();
 
 }  // namespace facetry

@@ -9,14 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_library.h"
 #include "support/temp_folder.h"
 
 namespace facetry::test {
 
+// The program's image library set-up, plus the right to write the formats the tests make
+// pictures in (the program itself writes only ICO and PNG). Later policy rules win.
 inline void EnsureMagick()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        EnsureImageLibraryInitialized();
+        MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+        MagickCore::SetMagickSecurityPolicy(
+            R"(<policymap><policy domain="coder" rights="read|write" pattern="{BMP,GIF,JPEG,JPG,PNM,PPM,PGM,TIFF,TIF,WEBP,XC}"/></policymap>)",
+            exception);
+        MagickCore::DestroyExceptionInfo(exception);
+    });
 }
 
 // A small opaque picture with a diagonal split, in the format the extension names.

@@ -1,0 +1,36 @@
+#include "engine/file_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace facetry {
+
+std::string FullPathText(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? path : absolute).string();
+}
+
+std::string FileErrorMessage(int error, const std::filesystem::path& path, bool reading)
+{
+    const std::string full = FullPathText(path);
+    switch (error) {
+    case ENOENT:
+        return reading ? "Could not find file '" + full + "'." : "Could not find a part of the path '" + full + "'.";
+    case ENOTDIR:
+        return "Could not find a part of the path '" + full + "'.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return "Access to the path '" + full + "' is denied.";
+    case ENOSPC:
+        return "There is not enough space on the disk: '" + full + "'.";
+    default:
+        return std::string(std::strerror(error)) + ": '" + full + "'.";
+    }
+}
+
+}  // namespace facetry
