@@ -168,8 +168,14 @@ AppSettings ParseSettingsJson(std::string_view text)
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
     }
+    if (text.size() > kMaxSettingsFileBytes) {
+        Reject("the file is larger than any settings file the program writes");
+    }
+    // The iterative parser keeps its nesting on the heap, so no depth of brackets can exhaust
+    // the stack.
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(text.data(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag |
+                   rapidjson::kParseTrailingCommasFlag>(text.data(), text.size());
     if (document.HasParseError()) {
         Reject(std::string(rapidjson::GetParseError_En(document.GetParseError())));
     }

@@ -1,7 +1,6 @@
 #include "settings/settings_service.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -40,7 +39,10 @@ AppSettings SettingsService::LoadSettings()
         if (!file) {
             return AppSettings();
         }
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // One byte over the bound is enough to tell a file that is too large.
+        std::string text(kMaxSettingsFileBytes + 1, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(file.gcount()));
         if (file.bad()) {
             return AppSettings();
         }
