@@ -6,13 +6,49 @@
 #include <stdexcept>
 
 namespace facetry {
+namespace {
+
+// The sRGB transfer curve: a straight segment of slope kSrgbSlope near black, then a power
+// curve offset by kSrgbOffset. The two knees are the same point seen from each side.
+constexpr float kSrgbDecodeKnee = 0.04045f;    // encoded value
+constexpr float kSrgbEncodeKnee = 0.0031308f;  // linear value
+constexpr float kSrgbSlope = 12.92f;
+constexpr float kSrgbOffset = 0.055f;
+constexpr float kSrgbScale = 1.055f;           // 1 + kSrgbOffset
+constexpr float kSrgbGamma = 2.4f;
+constexpr float kSrgbInverseGamma = 0.41666666f;  // 1 / kSrgbGamma
+
+// Oklab's two matrices each way, row by row: linear sRGB to cone responses (l, m, s), the cube
+// roots of those to L, a, b; and back.
+constexpr float kLinearToLms[3][3] = {
+    {0.4122214708f, 0.5363325363f, 0.0514459929f},
+    {0.2119034982f, 0.6806995451f, 0.1073969566f},
+    {0.0883024619f, 0.2817188376f, 0.6299787005f},
+};
+constexpr float kLmsRootToLab[3][3] = {
+    {0.2104542553f, 0.7936177850f, -0.0040720468f},
+    {1.9779984951f, -2.4285922050f, 0.4505937099f},
+    {0.0259040371f, 0.7827717662f, -0.8086757660f},
+};
+constexpr float kLabToLmsRoot[3][3] = {
+    {1.0f, 0.3963377774f, 0.2158037573f},
+    {1.0f, -0.1055613458f, -0.0638541728f},
+    {1.0f, -0.0894841775f, -1.2914855480f},
+};
+constexpr float kLmsToLinear[3][3] = {
+    {4.0767416621f, -3.3077115913f, 0.2309699292f},
+    {-1.2684380046f, 2.6097574011f, -0.3413193965f},
+    {-0.0041960863f, -0.7034186147f, 1.7076147010f},
+};
+
+}  // namespace
 
 float SrgbToLinear(float x)
 {
-    if (x <= 0.04045f) {
-        return x / 12.92f;
+    if (x <= kSrgbDecodeKnee) {
+        return x / kSrgbSlope;
     }
-    return std::pow((x + 0.055f) / 1.055f, 2.4f);
+    return std::pow((x + kSrgbOffset) / kSrgbScale, kSrgbGamma);
 }
 
 float LinearToSrgb(float x)
@@ -22,10 +58,10 @@ float LinearToSrgb(float x)
     } else if (x > 1.0f) {
         x = 1.0f;
     }
-    if (x <= 0.0031308f) {
-        return 12.92f * x;
+    if (x <= kSrgbEncodeKnee) {
+        return kSrgbSlope * x;
     }
-    return 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+    return kSrgbScale * std::pow(x, kSrgbInverseGamma) - kSrgbOffset;
 }
 
 namespace {
@@ -66,19 +102,36 @@ namespace {
 #define FACETRY_ALWAYS_INLINE inline
 #endif
 
-// Cube root of x in [0, 1e30] with no branch, so that loops over arrays of it vectorise: a first
-// guess of x^(-1/3) from the exponent bits (within 3.5 %), four Newton steps r' = r (4 - x r^3) / 3
-// in double (each squares the error), then x r^2, rounded once to single precision. Gives 0 for 0.
+// One row of a 3 x 3 matrix times (x, y, z), summed left to right.
+FACETRY_ALWAYS_INLINE float Dot(const float (&row)[3], float x, float y, float z)
+{
+    return row[0] * x + row[1] * y + row[2] * z;
+}
+
+// The range CubeRootCore serves; CubeRoot hands everything else to the library. Inside it the
+// first guess's exponent arithmetic neither overflows nor meets a subnormal.
+constexpr float kCubeRootCoreMin = 1e-30f;  // and 0 itself
+constexpr float kCubeRootCoreMax = 1e30f;
+// First guess of x^(-1/3): this bit pattern minus a third of x's bits read as an integer.
+constexpr std::int32_t kInverseCubeRootGuessBits = 0x54a22c00;
+// Each Newton step squares the relative error: four take the 3.5 % guess to the limit of double
+// precision, so that the final rounding to single precision is the only one that shows.
+constexpr int kCubeRootNewtonSteps = 4;
+
+// Cube root of x in [0, kCubeRootCoreMax] with no branch, so that loops over arrays of it
+// vectorise: a first guess of x^(-1/3) from the exponent bits (within 3.5 %), Newton steps
+// r' = r (4 - x r^3) / 3 in double, then x r^2, rounded once to single precision. Gives 0 for 0.
 FACETRY_ALWAYS_INLINE float CubeRootCore(float x)
 {
     std::int32_t bits;
     __builtin_memcpy(&bits, &x, sizeof bits);
-    const std::int32_t guessBits = 0x54a22c00 - static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f));
+    const std::int32_t guessBits =
+        kInverseCubeRootGuessBits - static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f));
     float guess;
     __builtin_memcpy(&guess, &guessBits, sizeof guess);
     const double xd = x;
     double r = guess;
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < kCubeRootNewtonSteps; ++step) {
         r = r * (4.0 - xd * r * r * r) * (1.0 / 3.0);
     }
     return static_cast<float>(xd * r * r);
@@ -97,12 +150,13 @@ FACETRY_ALWAYS_INLINE void CubeRootCoreBlock(const float* in, float* out, std::s
         __builtin_memcpy(&x, in + i, sizeof x);
         Int4 bits;
         __builtin_memcpy(&bits, &x, sizeof bits);
-        const Int4 guessBits = 0x54a22c00 - __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
+        const Int4 guessBits =
+            kInverseCubeRootGuessBits - __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
         Float4 guess;
         __builtin_memcpy(&guess, &guessBits, sizeof guess);
         const Double4 xd = __builtin_convertvector(x, Double4);
         Double4 r = __builtin_convertvector(guess, Double4);
-        for (int step = 0; step < 4; ++step) {
+        for (int step = 0; step < kCubeRootNewtonSteps; ++step) {
             r = r * (4.0 - xd * r * r * r) * (1.0 / 3.0);
         }
         const Float4 root = __builtin_convertvector(xd * r * r, Float4);
@@ -129,9 +183,9 @@ FACETRY_ALWAYS_INLINE void LinearRgbToOklabRowBody(const float* __restrict r, co
         const float* gg = g + start;
         const float* bb = b + start;
         for (std::size_t i = 0; i < n; ++i) {
-            lms[i] = 0.4122214708f * rr[i] + 0.5363325363f * gg[i] + 0.0514459929f * bb[i];
-            lms[kBlock + i] = 0.2119034982f * rr[i] + 0.6806995451f * gg[i] + 0.1073969566f * bb[i];
-            lms[2 * kBlock + i] = 0.0883024619f * rr[i] + 0.2817188376f * gg[i] + 0.6299787005f * bb[i];
+            lms[i] = Dot(kLinearToLms[0], rr[i], gg[i], bb[i]);
+            lms[kBlock + i] = Dot(kLinearToLms[1], rr[i], gg[i], bb[i]);
+            lms[2 * kBlock + i] = Dot(kLinearToLms[2], rr[i], gg[i], bb[i]);
         }
         // Linear sRGB in 0..1 keeps l, m and s in 0..1.01, inside the core's range.
         CubeRootCoreBlock(lms, roots, 3 * kBlock);
@@ -139,9 +193,9 @@ FACETRY_ALWAYS_INLINE void LinearRgbToOklabRowBody(const float* __restrict r, co
             const float l_ = roots[i];
             const float m_ = roots[kBlock + i];
             const float s_ = roots[2 * kBlock + i];
-            L[start + i] = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
-            A[start + i] = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;
-            B[start + i] = 0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_;
+            L[start + i] = Dot(kLmsRootToLab[0], l_, m_, s_);
+            A[start + i] = Dot(kLmsRootToLab[1], l_, m_, s_);
+            B[start + i] = Dot(kLmsRootToLab[2], l_, m_, s_);
         }
     }
 }
@@ -171,7 +225,7 @@ bool HasAvx()
 
 float CubeRoot(float x)
 {
-    if (!(x >= 0.0f && x <= 1e30f) || (x > 0.0f && x < 1e-30f)) {
+    if (!(x >= 0.0f && x <= kCubeRootCoreMax) || (x > 0.0f && x < kCubeRootCoreMin)) {
         return std::cbrt(x);  // negatives, tiny, huge, infinite and NaN
     }
     return CubeRootCore(x);
@@ -196,17 +250,17 @@ float SrgbByteToLinear(std::uint8_t value)
 
 void LinearRgbToOklab(float r, float g, float b, float& L, float& a, float& bb)
 {
-    const float l = 0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b;
-    const float m = 0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b;
-    const float s = 0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b;
+    const float l = Dot(kLinearToLms[0], r, g, b);
+    const float m = Dot(kLinearToLms[1], r, g, b);
+    const float s = Dot(kLinearToLms[2], r, g, b);
 
     const float l_ = CubeRoot(l);
     const float m_ = CubeRoot(m);
     const float s_ = CubeRoot(s);
 
-    L = 0.2104542553f * l_ + 0.7936177850f * m_ - 0.0040720468f * s_;
-    a = 1.9779984951f * l_ - 2.4285922050f * m_ + 0.4505937099f * s_;
-    bb = 0.0259040371f * l_ + 0.7827717662f * m_ - 0.8086757660f * s_;
+    L = Dot(kLmsRootToLab[0], l_, m_, s_);
+    a = Dot(kLmsRootToLab[1], l_, m_, s_);
+    bb = Dot(kLmsRootToLab[2], l_, m_, s_);
 }
 
 void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float& a, float& bb)
@@ -216,22 +270,22 @@ void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float&
 
 void OklabToRgb(float L, float a, float bb, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
 {
-    const float l_ = L + 0.3963377774f * a + 0.2158037573f * bb;
-    const float m_ = L - 0.1055613458f * a - 0.0638541728f * bb;
-    const float s_ = L - 0.0894841775f * a - 1.2914855480f * bb;
+    const float l_ = Dot(kLabToLmsRoot[0], L, a, bb);
+    const float m_ = Dot(kLabToLmsRoot[1], L, a, bb);
+    const float s_ = Dot(kLabToLmsRoot[2], L, a, bb);
 
     const float l = l_ * l_ * l_;
     const float m = m_ * m_ * m_;
     const float s = s_ * s_ * s_;
 
-    r = EncodeChannel(4.0767416621f * l - 3.3077115913f * m + 0.2309699292f * s);
-    g = EncodeChannel(-1.2684380046f * l + 2.6097574011f * m - 0.3413193965f * s);
-    b = EncodeChannel(-0.0041960863f * l - 0.7034186147f * m + 1.7076147010f * s);
+    r = EncodeChannel(Dot(kLmsToLinear[0], l, m, s));
+    g = EncodeChannel(Dot(kLmsToLinear[1], l, m, s));
+    b = EncodeChannel(Dot(kLmsToLinear[2], l, m, s));
 }
 
 float ApplySymmetricSCurve(float x, float p)
 {
-    if (p <= 1.001f) {
+    if (p <= kMaxIdentityCurvePower) {
         return x;
     }
     if (x < 0.5f) {

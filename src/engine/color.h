@@ -28,7 +28,11 @@ void RgbToOklab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float&
 // Clipped per channel, rounded half to even; NaN becomes 0.
 void OklabToRgb(float L, float a, float bb, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
 
-// Point-symmetric power curve about (0.5, 0.5); identity for p <= 1.001.
+// Powers up to this leave ApplySymmetricSCurve the identity: a curve so close to straight is
+// not worth its rounding.
+inline constexpr float kMaxIdentityCurvePower = 1.001f;
+
+// Point-symmetric power curve about (0.5, 0.5); identity for p <= kMaxIdentityCurvePower.
 float ApplySymmetricSCurve(float x, float p);
 
 // Catmull-Rom (a = -0.5) weights for taps at -1, 0, +1, +2; writes weights[0..3].
