@@ -7,24 +7,20 @@
 #include "engine/color.h"
 #include "engine/oklab_stage_kernel.h"
 #include "engine/parallel.h"
+#include "engine/stage_tuning.h"
 
 namespace facetry {
 namespace {
 
+using namespace stage_tuning;
+
 constexpr std::size_t kLanes = 8;           // footprint rows are read in blocks of eight
 
-// Refinement thresholds and amounts.
-constexpr float kMinNeighbourWeight = 0.00001f;  // refinement needs this much neighbour weight
-constexpr float kMinRefineCoverage = 0.001f;
-constexpr float kNeighbourCoverage = 0.1f;
-constexpr float kContrastCoverage = 0.15f;
-constexpr float kChromaSharpenShare = 0.38f;
-constexpr float kMinToneRange = 0.04f;
-
 // The source pixels under each output index along one axis: their first index, their count,
-// and per pixel the overlap length and the centre factor exp(-d^2 / 0.22) of the offset d, whose
-// product over the two axes is the footprint's exp(-(dx^2 + dy^2) / 0.22). Each output index's
-// entries start at a multiple of eight and are padded with zeros to one.
+// and per pixel the overlap length and the centre factor exp(-d^2 / kGaussDenominator) of the
+// offset d, whose product over the two axes is the footprint's exp(-(dx^2 + dy^2) /
+// kGaussDenominator). Each output index's entries start at a multiple of eight and are padded
+// with zeros to one.
 struct AxisFootprints {
     std::vector<int> begin;
     std::vector<int> count;
@@ -62,7 +58,7 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
             const double ox = overlapAt(m);
             const auto d = static_cast<float>(((m + 0.5) - (j + 0.5) * scale) / scale);
             axis.overlap.push_back(ox > 0 ? static_cast<float>(ox) : 0.0f);
-            axis.gauss.push_back(std::exp(-(d * d) / stage_kernel::kGaussDenominator));
+            axis.gauss.push_back(std::exp(-(d * d) / kGaussDenominator));
             axis.centreOffset.push_back(d);
         }
         while (axis.overlap.size() % kLanes != 0) {
@@ -173,7 +169,7 @@ void Refine(const StagePlanes& p, const StageTuningProfile& profile, int n, int 
             if (p.coverage[q] <= kNeighbourCoverage) {
                 continue;
             }
-            const float w = p.coverage[q] * ((di == 0 || dj == 0) ? 1.0f : 0.5f);
+            const float w = p.coverage[q] * ((di == 0 || dj == 0) ? 1.0f : kDiagonalNeighbourWeight);
             nw += w;
             nL += w * p.stageL[q];
             nA += w * p.stageA[q];
@@ -201,20 +197,20 @@ void Refine(const StagePlanes& p, const StageTuningProfile& profile, int n, int 
                         std::max(p.darkB[o], p.lightB[o]));
     }
 
-    if (hi - lo > kMinToneRange && profile.ToneCurve > 1.001f) {
+    if (hi - lo > kMinToneRange && profile.ToneCurve > kMaxIdentityCurvePower) {
         const float t = std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f);
         v = lo + ApplySymmetricSCurve(t, profile.ToneCurve) * (hi - lo);
     }
 
     const float u = p.stageL[o];
-    if (u > v && u > lo + 0.0001f) {
+    if (u > v && u > lo + kMinChromaPullGap) {
         const float t = (u - v) / (u - lo);
-        va = va + (p.darkA[o] - va) * t * 0.5f;
-        vb = vb + (p.darkB[o] - vb) * t * 0.5f;
-    } else if (v > u && hi > u + 0.0001f) {
+        va = va + (p.darkA[o] - va) * t * kChromaPullShare;
+        vb = vb + (p.darkB[o] - vb) * t * kChromaPullShare;
+    } else if (v > u && hi > u + kMinChromaPullGap) {
         const float t = (v - u) / (hi - u);
-        va = va + (p.lightA[o] - va) * t * 0.5f;
-        vb = vb + (p.lightB[o] - vb) * t * 0.5f;
+        va = va + (p.lightA[o] - va) * t * kChromaPullShare;
+        vb = vb + (p.lightB[o] - vb) * t * kChromaPullShare;
     }
 
     out.L[o] = v;
@@ -293,12 +289,13 @@ RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCur
     out.Pixels.assign(count * 4, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const float s = 255.0f * stage.Alpha[i];
-        if (s < 6.0f) {
+        if (s < kFaintestAlphaLevel) {
             continue;  // too faint to show: transparent black
         }
         std::uint8_t* px = out.Pixels.data() + 4 * i;
         OklabToRgb(stage.L[i], stage.A[i], stage.B[i], px[0], px[1], px[2]);
-        const float t = ApplySymmetricSCurve(std::clamp((s - 5.0f) / 244.0f, 0.0f, 1.0f), alphaCurve);
+        const float t =
+            ApplySymmetricSCurve(std::clamp((s - kAlphaRampStart) / kAlphaRampLength, 0.0f, 1.0f), alphaCurve);
         px[3] = static_cast<std::uint8_t>(std::clamp(std::nearbyint(t * 255.0f), 0.0f, 255.0f));
     }
     return out;

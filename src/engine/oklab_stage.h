@@ -14,8 +14,8 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
 
 // How the footprint loops run. The lane kernels (Portable, Sse2, Avx) give the same bits; Auto
 // takes the widest the processor has, and an unavailable choice falls back to the next narrower
-// one. Sequential adds one pixel at a time in source order: slower, but free of the lanes'
-// grouping of sums, so it agrees exactly with a plain reading of the steps.
+// one. Sequential adds one pixel at a time in source order: slower, but each sum has one fixed
+// grouping, so a pixel exactly on a cluster threshold falls on the side its plain sum puts it.
 enum class StageKernel { Auto, Portable, Sse2, Avx, Sequential };
 bool IsStageKernelAvailable(StageKernel kernel);
 SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_t n, const StageTuningProfile& profile,

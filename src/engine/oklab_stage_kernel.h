@@ -1,23 +1,21 @@
 #pragma once
 
 // The per-footprint work of the stage downsampler (the first part of EvaluateOklabStage), in
-// eight float lanes. The same lane arithmetic is compiled for several instruction sets; every
-// variant gives the same bits. Internal to the engine: only oklab_stage.cpp calls it.
+// eight float lanes and in plain source order. The same lane arithmetic is compiled for several
+// instruction sets; every lane variant gives the same bits. Internal to the engine: only
+// oklab_stage.cpp calls it.
 
 #include <cstddef>
 
+#include "engine/stage_tuning.h"
+
 namespace facetry::stage_kernel {
 
-// The stage's thresholds and powers, shared by every form of the footprint loop.
-inline constexpr float kMinWeight = 0.000001f;
-inline constexpr float kMinClusterWeight = 0.00001f;
-inline constexpr float kLevelAlpha = 0.12f;
-inline constexpr float kMinSplitRange = 0.03f;
-inline constexpr float kMainPassMinAlpha = 0.001f;
-inline constexpr float kFirstPassAlphaPower = 1.35f;
-inline constexpr float kFullCoverageAlphaPower = 1.5f;  // alpha^e with e = 0.25 h + 1.25 at full coverage
+// Every kernel reads the stage's tuning unqualified.
+using namespace stage_tuning;
+
+// The starting extremes of a running minimum and maximum.
 inline constexpr float kLargestFloat = 3.40282347e+38f;
-inline constexpr float kGaussDenominator = 0.22f;  // centre weight exp(-(dx^2 + dy^2) / 0.22)
 
 // One output pixel's footprint. The overlap and centre-factor arrays (ox, gx) are padded with
 // zeros to a multiple of eight entries. A footprint row is read in blocks of eight; the lanes past
@@ -55,11 +53,12 @@ struct Result {
     float lightL, lightA, lightB;
 };
 
-// Byte alpha levels k / 255 and their powers used by the stage; filled once.
+// Byte alpha levels k / 255 and their two recurring powers, alpha^kFirstPassAlphaPower and
+// alpha^kFullCoverageAlphaPower; filled once.
 struct ByteAlphaTables {
     float value[256];
-    float pow135[256];
-    float pow15[256];
+    float firstPassPower[256];
+    float fullCoveragePower[256];
 };
 extern const ByteAlphaTables& kByteAlphaTables;
 

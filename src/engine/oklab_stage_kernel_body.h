@@ -43,13 +43,13 @@ inline int ByteAlphaLevel(float alpha)
     return k;
 }
 
-inline float AlphaPow135(float alpha)
+inline float FirstPassAlphaPow(float alpha)
 {
     if (alpha == 1.0f) {
         return 1.0f;
     }
     const int k = ByteAlphaLevel(alpha);
-    return k >= 0 ? kByteAlphaTables.pow135[k] : powf(alpha, kFirstPassAlphaPower);
+    return k >= 0 ? kByteAlphaTables.firstPassPower[k] : powf(alpha, kFirstPassAlphaPower);
 }
 
 // alpha^e for one footprint's main pass; remembers the byte levels it has met.
@@ -71,7 +71,7 @@ struct AlphaPowerE {
             return powf(alpha, e);
         }
         if (e == kFullCoverageAlphaPower) {
-            return kByteAlphaTables.pow15[k];
+            return kByteAlphaTables.fullCoveragePower[k];
         }
         if (!started) {
             std::memset(known, 0, sizeof known);
@@ -148,7 +148,7 @@ inline V AlphaPowerLanes(const V& alpha, Power& power)
 }
 
 struct FirstPassPower {
-    float operator()(float alpha) const { return AlphaPow135(alpha); }
+    float operator()(float alpha) const { return FirstPassAlphaPow(alpha); }
 };
 
 // Loads blocks of eight source values of one footprint row. Lanes past the row's end read the
@@ -214,7 +214,7 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
         PrefetchRow(fp, r, allPlanes, 4);
     }
 
-    // First pass: coverage, extremes, alpha^1.35-weighted means.
+    // First pass: coverage, extremes, alpha^kFirstPassAlphaPower-weighted means.
     V sumArea = zero, sumAlphaArea = zero, sW1 = zero, sW1L = zero, sW1A = zero, sW1B = zero;
     V lmin = V::Set1(kLargestFloat), lmax = V::Set1(-kLargestFloat);
     {
@@ -262,7 +262,7 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
     float T = (Lmin + Lmax) / 2;
     if (Lmax - Lmin >= kMinSplitRange) {
         const V minWeight = V::Set1(kMinWeight);
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < kClusterRounds; ++round) {
             const V t = V::Set1(T);
             V dW = zero, dWL = zero, lW = zero, lWL = zero;
             for (int r = 0; r < fp.rows; ++r) {
@@ -291,14 +291,16 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
     }
 
     // Main pass.
-    float h = coverage * 1.15f;
-    h = h < 0.25f ? 0.25f : (h > 1.0f ? 1.0f : h);
-    AlphaPowerE alphaPower{0.25f * h + 1.25f};
+    float h = coverage * kStrengthPerCoverage;
+    h = h < kMinStrength ? kMinStrength : (h > kMaxStrength ? kMaxStrength : h);
+    AlphaPowerE alphaPower{kAlphaPowerPerStrength * h + kAlphaPowerBase};
     const V hCenter = V::Set1(h * weights.centerWeight);
     const V hDetail = V::Set1(h * weights.detailWeight);
     const V vmL = V::Set1(mL), vma = V::Set1(ma), vmb = V::Set1(mb), vT = V::Set1(T);
-    const V one = V::Set1(1.0f), two = V::Set1(2.0f), four = V::Set1(4.0f), half3 = V::Set1(1.5f);
-    const V fifth = V::Set1(0.2f), chromaCluster = V::Set1(1.6f), minAlpha = V::Set1(kMainPassMinAlpha);
+    const V one = V::Set1(1.0f), chromaEmphasis = V::Set1(kChromaEmphasis);
+    const V clusterDistance = V::Set1(kClusterDistanceWeight), detailChroma = V::Set1(kDetailChromaWeight);
+    const V clusterBase = V::Set1(kClusterBaseWeight), clusterChroma = V::Set1(kClusterChromaWeight);
+    const V minAlpha = V::Set1(kMainPassMinAlpha);
     V sw = zero, swl = zero, swc = zero, swca = zero, swcb = zero;
     V dO = zero, dOL = zero, dOA = zero, dOB = zero, lO = zero, lOL = zero, lOA = zero, lOB = zero;
     for (int r = 0; r < fp.rows; ++r) {
@@ -313,18 +315,18 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
             const V area = V::Load(fp.ox + 8 * k) * oy;
             const V g = V::Load(fp.gx + 8 * k) * gy;
             const V dl = l - vmL, da = a - vma, db = b - vmb;
-            const V d = V::Sqrt(dl * dl + half3 * (da * da + db * db));
+            const V d = V::Sqrt(dl * dl + detailChroma * (da * da + db * db));
             const V ae = AlphaPowerLanes(alpha, alphaPower);
             V w = area * ae * (one + hCenter * g) * (one + d * hDetail * g * alpha);
             w = V::Select(used, w, zero);
             swl = swl + w * l;
             sw = sw + w;
             const V c = V::Sqrt(a * a + b * b);
-            const V wc = w * (two * c + one);
+            const V wc = w * (chromaEmphasis * c + one);
             swca = swca + wc * a;
             swcb = swcb + wc * b;
             swc = swc + wc;
-            V ow = area * alpha * (four * V::Abs(l - vT) + fifth) * (chromaCluster * c + one);
+            V ow = area * alpha * (clusterDistance * V::Abs(l - vT) + clusterBase) * (clusterChroma * c + one);
             ow = V::Select(used, ow, zero);
             const auto dark = V::Ge(vT, l);
             const V owl = ow * l, owa = ow * a, owb = ow * b;
@@ -361,10 +363,10 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
     out.L = L;
     out.A = A;
     out.B = B;
-    out.darkL = MinOf(L, 0.75f * dL + 0.25f * Lmin);
+    out.darkL = MinOf(L, kClusterLevelShare * dL + kExtremeLevelShare * Lmin);
     out.darkA = dA;
     out.darkB = dB;
-    out.lightL = MaxOf(L, 0.75f * lL + 0.25f * Lmax);
+    out.lightL = MaxOf(L, kClusterLevelShare * lL + kExtremeLevelShare * Lmax);
     out.lightA = lA;
     out.lightB = lB;
 }

@@ -1,8 +1,9 @@
 // The footprint work in plain source order: every sum is accumulated pixel by pixel, row by row,
-// exactly as the steps read, with the centre factor taken as exp(-(dx^2 + dy^2) / 0.22) of the
-// whole offset. Slower than the lane kernels, but its results do not depend on how a sum is
-// grouped, so small icons, whose every output pixel matters, come out the same as from any
-// straightforward reading of the steps, also where a pixel sits exactly on a cluster threshold.
+// with the centre factor exp(-(dx^2 + dy^2) / kGaussDenominator) taken of the whole offset rather
+// than as a product of per-axis factors. Slower than the lane kernels, but each sum has exactly
+// one grouping, the order the pixels come in. Small icons use it: there a pixel that sits exactly
+// on a cluster threshold shows, and which side it falls on must not depend on how the sums were
+// split over lanes.
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,10 @@ float AlphaPower(float alpha, float p)
     const int level = static_cast<int>(alpha * 255.0f + 0.5f);
     if (level >= 0 && level <= 255 && kByteAlphaTables.value[level] == alpha) {
         if (p == kFirstPassAlphaPower) {
-            return kByteAlphaTables.pow135[level];
+            return kByteAlphaTables.firstPassPower[level];
         }
         if (p == kFullCoverageAlphaPower) {
-            return kByteAlphaTables.pow15[level];
+            return kByteAlphaTables.fullCoveragePower[level];
         }
     }
     return std::pow(alpha, p);
@@ -81,7 +82,7 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
 
     float T = (Lmin + Lmax) / 2;
     if (Lmax - Lmin >= kMinSplitRange) {
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < kClusterRounds; ++round) {
             float dW = 0, dWL = 0, lW = 0, lWL = 0;
             ForEachPixel(fp, [&](float area, std::size_t s, int, int) {
                 const float w = area * fp.Alpha[s];
@@ -104,8 +105,8 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
         }
     }
 
-    const float h = std::clamp(coverage * 1.15f, 0.25f, 1.0f);
-    const float e = 0.25f * h + 1.25f;
+    const float h = std::clamp(coverage * kStrengthPerCoverage, kMinStrength, kMaxStrength);
+    const float e = kAlphaPowerPerStrength * h + kAlphaPowerBase;
     float sw = 0, swl = 0, swc = 0, swca = 0, swcb = 0;
     float dO = 0, dOL = 0, dOA = 0, dOB = 0, lO = 0, lOL = 0, lOA = 0, lOB = 0;
     ForEachPixel(fp, [&](float area, std::size_t s, int r, int c) {
@@ -116,17 +117,19 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
         const float l = fp.L[s], a = fp.A[s], b = fp.B[s];
         const float dx = fp.dx[c], dy = fp.dy[r];
         const float g = std::exp(-(dx * dx + dy * dy) / kGaussDenominator);
-        const float d = std::sqrt((l - mL) * (l - mL) + 1.5f * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
+        const float d =
+            std::sqrt((l - mL) * (l - mL) + kDetailChromaWeight * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
         const float w = area * AlphaPower(alpha, e) * (1 + h * weights.centerWeight * g) *
                         (1 + d * h * weights.detailWeight * g * alpha);
         swl += w * l;
         sw += w;
         const float chroma = std::sqrt(a * a + b * b);
-        const float wc = w * (2 * chroma + 1);
+        const float wc = w * (kChromaEmphasis * chroma + 1);
         swca += wc * a;
         swcb += wc * b;
         swc += wc;
-        const float o = area * alpha * (4 * std::fabs(l - T) + 0.2f) * (1.6f * chroma + 1);
+        const float o = area * alpha * (kClusterDistanceWeight * std::fabs(l - T) + kClusterBaseWeight) *
+                        (kClusterChromaWeight * chroma + 1);
         const float dark = T >= l ? o : 0.0f;
         const float light = o - dark;
         dOL += dark * l;
@@ -157,10 +160,10 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
     out.L = L;
     out.A = A;
     out.B = B;
-    out.darkL = std::min(L, 0.75f * dL + 0.25f * Lmin);
+    out.darkL = std::min(L, kClusterLevelShare * dL + kExtremeLevelShare * Lmin);
     out.darkA = dA;
     out.darkB = dB;
-    out.lightL = std::max(L, 0.75f * lL + 0.25f * Lmax);
+    out.lightL = std::max(L, kClusterLevelShare * lL + kExtremeLevelShare * Lmax);
     out.lightA = lA;
     out.lightB = lB;
 }
