@@ -301,9 +301,4 @@ RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCur
     return out;
 }
 
-Magick::Image ConvertOklabStageToImage(const SourceOklabImage& stage, float alphaCurve)
-{
-    return CreateImageFromRgbaBuffer(ConvertOklabStageToRgba(stage, alphaCurve));
-}
-
 }  // namespace facetry

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <Magick++.h>
-
 #include "engine/rgba_buffer.h"
 #include "engine/source_planes.h"
 
@@ -23,6 +21,5 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
 
 // Stage result to RGBA bytes, shaping alpha with `alphaCurve`.
 RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCurve);
-Magick::Image ConvertOklabStageToImage(const SourceOklabImage& stage, float alphaCurve);
 
 }  // namespace facetry
