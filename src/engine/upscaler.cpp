@@ -12,6 +12,9 @@ namespace {
 constexpr float kMinVisibleAlpha = 0.01f;        // four nearest at most this clear: transparent
 constexpr float kColourAlphaFloor = 0.05f;       // clear taps still lend a little colour
 constexpr float kMinColourWeight = 0.00001f;
+// A diagonal edge shows as a difference between the changes along the two diagonals of the four
+// nearest pixels, each change measured as |dL| + kDiagonalAlphaWeight |d alpha|.
+constexpr float kDiagonalAlphaWeight = 0.8f;
 constexpr float kDiagonalThreshold = 0.04f;
 constexpr float kDiagonalGain = 1.6f;
 constexpr float kMaxDiagonalStrength = 0.45f;
@@ -19,6 +22,23 @@ constexpr float kDiagonalSpread = 0.18f;
 constexpr float kMinLightnessRange = 0.03f;
 constexpr float kMinAlphaRange = 0.05f;
 constexpr int kMaxTransparentAlphaByte = 10;
+
+// The more a frame enlarges its source, the softer plain interpolation looks, so the contrast
+// and colour it restores grow with the enlargement r = size / shorter source side - 1: each of
+// these is 1 + perRatio * r, clamped to [least, most].
+struct EnlargementRamp {
+    float perRatio;
+    float least;
+    float most;
+};
+constexpr EnlargementRamp kLightnessPower{0.14f, 1.05f, 1.38f};  // S-curve power between the four nearest levels
+constexpr EnlargementRamp kAlphaPower{0.16f, 1.06f, 1.42f};      // the same for alpha
+constexpr EnlargementRamp kChromaGain{0.02f, 1.01f, 1.08f};      // factor on a and b
+
+float AtEnlargement(const EnlargementRamp& ramp, float r)
+{
+    return std::clamp(1.0f + ramp.perRatio * r, ramp.least, ramp.most);
+}
 
 struct AxisSample {
     int nearest[2];  // the two nearest source indices, clamped
@@ -75,9 +95,9 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
     out.Pixels.assign(n * n * 4, 0);
 
     const float r = static_cast<float>(size) / static_cast<float>(std::max(1, std::min(W, H))) - 1.0f;
-    const float kL = std::clamp(1.0f + 0.14f * r, 1.05f, 1.38f);
-    const float kA = std::clamp(1.0f + 0.16f * r, 1.06f, 1.42f);
-    const float kC = std::clamp(1.0f + 0.02f * r, 1.01f, 1.08f);
+    const float lightnessPower = AtEnlargement(kLightnessPower, r);
+    const float alphaPower = AtEnlargement(kAlphaPower, r);
+    const float chromaGain = AtEnlargement(kChromaGain, r);
 
     if (W <= 0 || H <= 0) {
         return out;  // nothing to sample: fully transparent
@@ -149,8 +169,8 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
             b = std::clamp(b, Bmin, Bmax);
 
             // Across a diagonal edge, lean towards a bilinear blend stretched along the edge.
-            const float dMain = std::fabs(L00 - L11) + 0.8f * std::fabs(a00 - a11);
-            const float dAnti = std::fabs(L10 - L01) + 0.8f * std::fabs(a10 - a01);
+            const float dMain = std::fabs(L00 - L11) + kDiagonalAlphaWeight * std::fabs(a00 - a11);
+            const float dAnti = std::fabs(L10 - L01) + kDiagonalAlphaWeight * std::fabs(a10 - a01);
             const float diagonal = std::fabs(dMain - dAnti);
             if (diagonal > kDiagonalThreshold) {
                 const float k = std::clamp((diagonal - kDiagonalThreshold) * kDiagonalGain, 0.0f, kMaxDiagonalStrength);
@@ -181,10 +201,10 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
             }
 
             if (Lmax - Lmin > kMinLightnessRange) {
-                L = CurveBetween(L, Lmin, Lmax, kL);
+                L = CurveBetween(L, Lmin, Lmax, lightnessPower);
             }
             if (aMax - aMin > kMinAlphaRange) {
-                alpha = CurveBetween(alpha, aMin, aMax, kA);
+                alpha = CurveBetween(alpha, aMin, aMax, alphaPower);
             }
 
             const float alphaByte = std::clamp(std::nearbyint(alpha * 255.0f), 0.0f, 255.0f);
@@ -192,7 +212,7 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
                 continue;
             }
             std::uint8_t* px = out.Pixels.data() + 4 * (y * n + x);
-            OklabToRgb(L, a * kC, b * kC, px[0], px[1], px[2]);
+            OklabToRgb(L, a * chromaGain, b * chromaGain, px[0], px[1], px[2]);
             px[3] = static_cast<std::uint8_t>(alphaByte);
         }
     });
