@@ -61,8 +61,8 @@ const StageTuningProfile& HighResProfile(std::uint32_t size)
 
 bool CrispUsesPreStage(const SourceOklabImage& source, std::uint32_t size)
 {
-    const std::int64_t triple = 3 * static_cast<std::int64_t>(size);
-    return source.Width > triple && source.Height > triple;
+    const std::int64_t preStageSide = kCrispPreStageFactor * static_cast<std::int64_t>(size);
+    return source.Width > preStageSide && source.Height > preStageSide;
 }
 
 RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_t size)
@@ -73,7 +73,8 @@ RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_
     constexpr StageKernel kKernel = StageKernel::Sequential;
     const StageTuningProfile& main = CrispMainProfile(size);
     if (CrispUsesPreStage(source, size)) {
-        const SourceOklabImage working = EvaluateOklabStage(source, 3 * size, CrispPreStageProfile(), kKernel);
+        const SourceOklabImage working =
+            EvaluateOklabStage(source, kCrispPreStageFactor * size, CrispPreStageProfile(), kKernel);
         return ConvertOklabStageToRgba(EvaluateOklabStage(working, size, main, kKernel), main.AlphaCurve);
     }
     return ConvertOklabStageToRgba(EvaluateOklabStage(source, size, main, kKernel), main.AlphaCurve);

@@ -15,10 +15,15 @@ const StageTuningProfile& CrispPreStageProfile();
 const StageTuningProfile& CrispMainProfile(std::uint32_t size);
 const StageTuningProfile& HighResProfile(std::uint32_t size);
 
-// Whether the crisp engine first reduces the source to 3 * size (both sides strictly larger).
+// A crisp frame of a source more than this many times its size on both sides is reduced in two
+// stages: first to this many times its size with the pre-stage profile, then to its size.
+inline constexpr std::uint32_t kCrispPreStageFactor = 3;
+
+// Whether the crisp engine first reduces the source to kCrispPreStageFactor * size (both sides
+// strictly larger).
 bool CrispUsesPreStage(const SourceOklabImage& source, std::uint32_t size);
 
-// Sizes 1..24: optional pre-stage at 3 * s, then the small-size profile of s.
+// Sizes 1..24: optional pre-stage at kCrispPreStageFactor * s, then the small-size profile of s.
 RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_t size);
 Magick::Image RenderCrispArtisanEngine(const SourceOklabImage& source, std::uint32_t size);
 
