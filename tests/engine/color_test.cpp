@@ -130,9 +130,15 @@ TEST(Oklab, OutOfGamutClipsAndNanBecomesZero)
     for (const auto& c : cases) {
         std::uint8_t r = 7, g = 7, b = 7;
         OklabToRgb(c.L, c.a, c.b, r, g, b);
-        if (c.r >= 0) EXPECT_EQ(r, c.r) << c.L << " " << c.a << " " << c.b;
-        if (c.g >= 0) EXPECT_EQ(g, c.g) << c.L << " " << c.a << " " << c.b;
-        if (c.bl >= 0) EXPECT_EQ(b, c.bl) << c.L << " " << c.a << " " << c.b;
+        if (c.r >= 0) {
+            EXPECT_EQ(r, c.r) << c.L << " " << c.a << " " << c.b;
+        }
+        if (c.g >= 0) {
+            EXPECT_EQ(g, c.g) << c.L << " " << c.a << " " << c.b;
+        }
+        if (c.bl >= 0) {
+            EXPECT_EQ(b, c.bl) << c.L << " " << c.a << " " << c.b;
+        }
     }
 }
 
