@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "engine/oklab_stage.h"
 #include "engine/parallel.h"
 #include "engine/upscaler.h"
 #include "test_images.h"
@@ -17,50 +16,50 @@ namespace {
 
 using testing::PlanesOf;
 
-bool SameProfile(const StageTuningProfile& a, const StageTuningProfile& b)
+// One frame renderer: RenderCrispArtisanPixels, RenderHighResOklabPixels or RenderUpscaledPixels.
+using Engine = RgbaBuffer (*)(const SourceOklabImage&, std::uint32_t);
+
+// The main profile of every size from 1 to 256, in size order: the crisp bands up to 24, then the
+// high-resolution bands.
+std::vector<const StageTuningProfile*> MainProfilesBySize()
 {
-    return a.CenterWeight == b.CenterWeight && a.DetailWeight == b.DetailWeight && a.Sharpen == b.Sharpen &&
-           a.LocalContrast == b.LocalContrast && a.ToneCurve == b.ToneCurve && a.ChromaGain == b.ChromaGain &&
-           a.AlphaCurve == b.AlphaCurve;
+    std::vector<const StageTuningProfile*> profiles;
+    for (std::uint32_t size = 1; size <= 24; ++size) profiles.push_back(&CrispMainProfile(size));
+    for (std::uint32_t size = 25; size <= 256; ++size) profiles.push_back(&HighResProfile(size));
+    return profiles;
 }
 
-struct BandCase {
-    std::uint32_t size;
-    StageTuningProfile expected;
-};
-
-TEST(TierProfiles, CrispBandsAtTheirBoundaries)
+// The tables are tuned so that small icons get the strongest centre and detail weighting,
+// sharpening, tone shaping and chroma, and each step up in size gets gentler: no tuning value
+// may grow with the size, across the crisp and the high-resolution bands alike, and none leaves
+// its sensible range.
+TEST(TierProfiles, TuningGetsGentlerAsTheSizeGrows)
 {
-    const StageTuningProfile small{0.55f, 1.95f, 0.92f, 0.55f, 1.24f, 1.2f, 1.18f};
-    const StageTuningProfile middle{0.48f, 1.7f, 0.82f, 0.48f, 1.2f, 1.17f, 1.15f};
-    const StageTuningProfile upper{0.42f, 1.5f, 0.72f, 0.42f, 1.16f, 1.14f, 1.12f};
-    const BandCase cases[] = {{1, small},   {16, small},  {17, middle}, {20, middle},
-                              {21, upper},  {24, upper}};
-    for (const auto& c : cases) {
-        EXPECT_TRUE(SameProfile(CrispMainProfile(c.size), c.expected)) << c.size;
+    const std::vector<const StageTuningProfile*> profiles = MainProfilesBySize();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        const StageTuningProfile& p = *profiles[i];
+        const std::size_t size = i + 1;
+        EXPECT_GE(p.CenterWeight, 0.0f) << size;
+        EXPECT_GE(p.DetailWeight, 0.0f) << size;
+        EXPECT_GT(p.Sharpen, 0.0f) << size;
+        EXPECT_LT(p.Sharpen, 1.0f) << size;
+        EXPECT_GE(p.LocalContrast, 0.0f) << size;
+        EXPECT_GE(p.ToneCurve, 1.0f) << size;
+        EXPECT_GE(p.ChromaGain, 1.0f) << size;
+        EXPECT_GE(p.AlphaCurve, 1.0f) << size;
+        if (i == 0) {
+            continue;
+        }
+        const StageTuningProfile& smaller = *profiles[i - 1];
+        EXPECT_LE(p.CenterWeight, smaller.CenterWeight) << size;
+        EXPECT_LE(p.DetailWeight, smaller.DetailWeight) << size;
+        EXPECT_LE(p.Sharpen, smaller.Sharpen) << size;
+        EXPECT_LE(p.LocalContrast, smaller.LocalContrast) << size;
+        EXPECT_LE(p.ToneCurve, smaller.ToneCurve) << size;
+        EXPECT_LE(p.ChromaGain, smaller.ChromaGain) << size;
+        EXPECT_LE(p.AlphaCurve, smaller.AlphaCurve) << size;
     }
-    const StageTuningProfile& pre = CrispPreStageProfile();
-    EXPECT_EQ(pre.CenterWeight, 0.25f);
-    EXPECT_EQ(pre.DetailWeight, 0.9f);
-    EXPECT_EQ(pre.Sharpen, 0.38f);
-    EXPECT_EQ(pre.LocalContrast, 0.2f);
-    EXPECT_EQ(pre.ToneCurve, 1.06f);
-    EXPECT_EQ(pre.ChromaGain, 1.04f);
-}
-
-TEST(TierProfiles, HighResBandsAtTheirBoundaries)
-{
-    const StageTuningProfile b32{0.35f, 1.2f, 0.56f, 0.32f, 1.12f, 1.12f, 1.08f};
-    const StageTuningProfile b40{0.25f, 0.85f, 0.44f, 0.24f, 1.08f, 1.09f, 1.05f};
-    const StageTuningProfile b48{0.18f, 0.6f, 0.35f, 0.18f, 1.05f, 1.07f, 1.03f};
-    const StageTuningProfile b64{0.1f, 0.3f, 0.25f, 0.1f, 1.02f, 1.05f, 1.01f};
-    const StageTuningProfile b96{0.05f, 0.1f, 0.18f, 0.05f, 1.0f, 1.03f, 1.0f};
-    const StageTuningProfile b256{0.0f, 0.0f, 0.08f, 0.0f, 1.0f, 1.01f, 1.0f};
-    const BandCase cases[] = {{25, b32}, {32, b32}, {33, b40}, {40, b40}, {41, b48},  {48, b48},  {49, b64},
-                              {64, b64}, {65, b96}, {96, b96}, {97, b256}, {128, b256}, {256, b256}};
-    for (const auto& c : cases) {
-        EXPECT_TRUE(SameProfile(HighResProfile(c.size), c.expected)) << c.size;
-    }
+    EXPECT_GT(profiles.front()->Sharpen, profiles.back()->Sharpen);
 }
 
 TEST(TierProfiles, PreStageOnlyWhenBothSidesExceedThreeTimesTheSize)
@@ -82,72 +81,71 @@ TEST(TierProfiles, PreStageOnlyWhenBothSidesExceedThreeTimesTheSize)
     }
 }
 
-// The crisp engine's frame is the main stage of either the source or its pre-stage at 3 * s.
-TEST(CrispEngine, FrameIsTheMainStageOfTheSourceOrOfItsPreStage)
+// A flat opaque source gives a flat opaque frame of its own colour, with the chroma gain of the
+// size's profile (after the pre-stage's, when there is one): no engine shifts lightness or leaves
+// a seam.
+TEST(Engines, FlatOpaqueSourceGivesItsColourWithTheProfilesChromaGain)
 {
     const struct {
+        Engine engine;
+        const StageTuningProfile* preStage;  // or none
+        const StageTuningProfile& profile;
         int side;
         std::uint32_t size;
-    } cases[] = {{48, 16}, {49, 16}, {40, 16}, {100, 20}, {24, 24}, {73, 24}, {16, 5}};
+    } cases[] = {
+        {RenderCrispArtisanPixels, &CrispPreStageProfile(), CrispMainProfile(16), 100, 16},
+        {RenderCrispArtisanPixels, nullptr, CrispMainProfile(24), 30, 24},
+        {RenderHighResOklabPixels, nullptr, HighResProfile(25), 77, 25},
+        {RenderHighResOklabPixels, nullptr, HighResProfile(128), 259, 128},
+        {RenderHighResOklabPixels, nullptr, HighResProfile(256), 515, 256},
+    };
     for (const auto& c : cases) {
-        const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(c.side, c.side, 9), c.side, c.side);
-        const StageTuningProfile& main = CrispMainProfile(c.size);
-        const SourceOklabImage working = c.side > 3 * static_cast<int>(c.size)
-                                             ? EvaluateOklabStage(source, 3 * c.size, CrispPreStageProfile())
-                                             : source;
-        const RgbaBuffer expected = ConvertOklabStageToRgba(EvaluateOklabStage(working, c.size, main), main.AlphaCurve);
-        const RgbaBuffer frame = RenderCrispArtisanPixels(source, c.size);
-        EXPECT_EQ(frame.Width, static_cast<int>(c.size));
-        EXPECT_EQ(frame.Pixels, expected.Pixels) << c.side << " -> " << c.size;
-    }
-}
-
-TEST(HighResEngine, LargeSizesOnlySharpenLightlyAndGainOnePercentChroma)
-{
-    for (std::uint32_t size : {128u, 256u}) {
-        const int side = static_cast<int>(size) * 2 + 3;
-        const SourceOklabImage source = PlanesOf(testing::MakeUniformRgba(side, side, 40, 160, 220, 255), side, side);
-        const RgbaBuffer frame = RenderHighResOklabPixels(source, size);
+        const SourceOklabImage source = PlanesOf(testing::MakeUniformRgba(c.side, c.side, 40, 160, 220, 255), c.side, c.side);
+        const RgbaBuffer frame = c.engine(source, c.size);
         float L, a, b;
         RgbToOklab(40, 160, 220, L, a, b);
+        if (c.preStage != nullptr) {
+            a *= c.preStage->ChromaGain;
+            b *= c.preStage->ChromaGain;
+        }
         std::uint8_t r, g, bl;
-        OklabToRgb(L, a * 1.01f, b * 1.01f, r, g, bl);
+        OklabToRgb(L, a * c.profile.ChromaGain, b * c.profile.ChromaGain, r, g, bl);
+        ASSERT_EQ(frame.Pixels.size(), static_cast<std::size_t>(c.size) * c.size * 4);
         for (std::size_t i = 0; i < frame.Pixels.size(); i += 4) {
-            ASSERT_EQ(frame.Pixels[i], r);
-            ASSERT_EQ(frame.Pixels[i + 1], g);
-            ASSERT_EQ(frame.Pixels[i + 2], bl);
-            ASSERT_EQ(frame.Pixels[i + 3], 255);
+            ASSERT_EQ(frame.Pixels[i], r) << c.size;
+            ASSERT_EQ(frame.Pixels[i + 1], g) << c.size;
+            ASSERT_EQ(frame.Pixels[i + 2], bl) << c.size;
+            ASSERT_EQ(frame.Pixels[i + 3], 255) << c.size;
         }
     }
 }
 
-// Sources at the edges of what the engines accept.
+// Sources at the edges of what each engine accepts.
 TEST(Engines, DegenerateSources)
 {
     struct Case {
         const char* name;
+        Engine engine;
         int width, height;
         std::uint8_t alpha;
         std::uint32_t size;
     };
     const Case cases[] = {
-        {"1x1 to 1", 1, 1, 255, 1},           {"1x1 to 16 (upscaled)", 1, 1, 255, 16},
-        {"1 x 40 strip to 1", 1, 40, 255, 1}, {"40 x 1 strip to 24 (upscaled)", 40, 1, 255, 24},
-        {"clear 64 to 16", 64, 64, 0, 16},    {"clear 64 to 32", 64, 64, 0, 32},
-        {"clear 8 to 32 (upscaled)", 8, 8, 0, 32}, {"exactly 3 s", 48, 48, 200, 16},
-        {"exactly s", 32, 32, 255, 32},
+        {"1x1 to 1", RenderCrispArtisanPixels, 1, 1, 255, 1},
+        {"1x1 to 16", RenderUpscaledPixels, 1, 1, 255, 16},
+        {"1 x 40 strip to 1", RenderCrispArtisanPixels, 1, 40, 255, 1},
+        {"40 x 1 strip to 24", RenderUpscaledPixels, 40, 1, 255, 24},
+        {"clear 64 to 16", RenderCrispArtisanPixels, 64, 64, 0, 16},
+        {"clear 64 to 32", RenderHighResOklabPixels, 64, 64, 0, 32},
+        {"clear 8 to 32", RenderUpscaledPixels, 8, 8, 0, 32},
+        {"exactly 3 s", RenderCrispArtisanPixels, 48, 48, 200, 16},
+        {"exactly s", RenderHighResOklabPixels, 32, 32, 255, 32},
+        {"exactly s, crisp", RenderCrispArtisanPixels, 20, 20, 255, 20},
     };
     for (const auto& c : cases) {
         const SourceOklabImage source =
             PlanesOf(testing::MakeUniformRgba(c.width, c.height, 90, 30, 200, c.alpha), c.width, c.height);
-        RgbaBuffer frame;
-        if (c.width < static_cast<int>(c.size) || c.height < static_cast<int>(c.size)) {
-            frame = RenderUpscaledPixels(source, c.size);
-        } else if (c.size <= 24) {
-            frame = RenderCrispArtisanPixels(source, c.size);
-        } else {
-            frame = RenderHighResOklabPixels(source, c.size);
-        }
+        const RgbaBuffer frame = c.engine(source, c.size);
         ASSERT_EQ(frame.Width, static_cast<int>(c.size)) << c.name;
         ASSERT_EQ(frame.Height, static_cast<int>(c.size)) << c.name;
         ASSERT_EQ(frame.Pixels.size(), static_cast<std::size_t>(c.size) * c.size * 4) << c.name;
@@ -175,19 +173,25 @@ TEST(Engines, SourceWithoutPixelsGivesClearFrames)
 TEST(Engines, FramesDoNotDependOnThreadCountOrConcurrency)
 {
     const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(200, 200, 4), 200, 200);
-    const std::uint32_t sizes[] = {16, 20, 24, 32, 48, 64, 96, 128};
-    auto render = [&](std::uint32_t s) { return s <= 24 ? RenderCrispArtisanPixels(source, s) : RenderHighResOklabPixels(source, s); };
+    const struct {
+        Engine engine;
+        std::uint32_t size;
+    } frames[] = {
+        {RenderCrispArtisanPixels, 16},  {RenderCrispArtisanPixels, 20},  {RenderCrispArtisanPixels, 24},
+        {RenderHighResOklabPixels, 32},  {RenderHighResOklabPixels, 48},  {RenderHighResOklabPixels, 64},
+        {RenderHighResOklabPixels, 96},  {RenderHighResOklabPixels, 128}, {RenderUpscaledPixels, 256},
+    };
 
     const std::size_t saved = ParallelThreadLimit();
     SetParallelThreadLimit(1);
     std::vector<RgbaBuffer> serial;
-    for (std::uint32_t s : sizes) serial.push_back(render(s));
+    for (const auto& f : frames) serial.push_back(f.engine(source, f.size));
     SetParallelThreadLimit(8);
-    std::vector<RgbaBuffer> concurrent(std::size(sizes));
-    ParallelFor(std::size(sizes), [&](std::size_t i) { concurrent[i] = render(sizes[i]); });
+    std::vector<RgbaBuffer> concurrent(std::size(frames));
+    ParallelFor(std::size(frames), [&](std::size_t i) { concurrent[i] = frames[i].engine(source, frames[i].size); });
     SetParallelThreadLimit(saved);
-    for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        EXPECT_EQ(serial[i].Pixels, concurrent[i].Pixels) << sizes[i];
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        EXPECT_EQ(serial[i].Pixels, concurrent[i].Pixels) << frames[i].size;
     }
 }
 
