@@ -1,6 +1,7 @@
 // Whole frames from small synthetic sources, pinned two ways: the plain implementation's bytes by
 // fingerprint (so the plain form itself cannot drift), and the engine's frames against the plain
-// ones within the agreed tolerance (so a faster engine cannot drift either).
+// ones to within one level per channel, as far as the lane kernels' other grouping of the sums
+// may move a byte (so a faster engine cannot drift either).
 
 #include <cstdint>
 #include <vector>
@@ -19,13 +20,16 @@ using testing::CountDiffering;
 using testing::Fingerprint;
 using testing::PlanesOf;
 
-// The frame as the plain stage functions make it, following the engines' choice of stages.
-RgbaBuffer PlainFrame(const SourceOklabImage& source, std::uint32_t size)
+enum class Tier { Crisp, HighRes };
+
+// The frame as the plain stage functions make it, following the engine's choice of stages.
+RgbaBuffer PlainFrame(const SourceOklabImage& source, std::uint32_t size, Tier tier)
 {
-    if (size <= 24) {
+    if (tier == Tier::Crisp) {
         const StageTuningProfile& main = CrispMainProfile(size);
         if (CrispUsesPreStage(source, size)) {
-            const SourceOklabImage working = reference::EvaluateOklabStage(source, 3 * size, CrispPreStageProfile());
+            const SourceOklabImage working =
+                reference::EvaluateOklabStage(source, kCrispPreStageFactor * size, CrispPreStageProfile());
             return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(working, size, main), main.AlphaCurve);
         }
         return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(source, size, main), main.AlphaCurve);
@@ -34,9 +38,9 @@ RgbaBuffer PlainFrame(const SourceOklabImage& source, std::uint32_t size)
     return reference::ConvertOklabStageToRgba(reference::EvaluateOklabStage(source, size, profile), profile.AlphaCurve);
 }
 
-RgbaBuffer EngineFrame(const SourceOklabImage& source, std::uint32_t size)
+RgbaBuffer EngineFrame(const SourceOklabImage& source, std::uint32_t size, Tier tier)
 {
-    return size <= 24 ? RenderCrispArtisanPixels(source, size) : RenderHighResOklabPixels(source, size);
+    return tier == Tier::Crisp ? RenderCrispArtisanPixels(source, size) : RenderHighResOklabPixels(source, size);
 }
 
 struct GoldenCase {
@@ -44,31 +48,30 @@ struct GoldenCase {
     bool noise;
     int side;
     std::uint32_t size;
+    Tier tier;
     std::uint64_t plainFingerprint;
 };
 
 TEST(GoldenFrames, EngineFramesMatchThePinnedPlainFrames)
 {
     const GoldenCase cases[] = {
-        {"icon 160 -> 16 (pre-stage)", false, 160, 16, 0x654ec9f1d4bc4dbbull},
-        {"icon 160 -> 20 (pre-stage)", false, 160, 20, 0xa743d521b2c1b06bull},
-        {"icon 70 -> 24 (no pre-stage)", false, 70, 24, 0x3aadf1281cc75693ull},
-        {"icon 160 -> 32", false, 160, 32, 0x82a515f484e4ab7dull},
-        {"icon 160 -> 48", false, 160, 48, 0x1db52118536408d5ull},
-        {"icon 200 -> 72", false, 200, 72, 0xbad56d97f62c67c0ull},
-        {"icon 300 -> 128", false, 300, 128, 0xe26559722ab7727bull},
-        {"noise 97 -> 16", true, 97, 16, 0x7b1610201793c955ull},
-        {"noise 97 -> 40", true, 97, 40, 0xeb06202dce31a85cull},
+        {"icon 160 -> 16 (pre-stage)", false, 160, 16, Tier::Crisp, 0x654ec9f1d4bc4dbbull},
+        {"icon 160 -> 20 (pre-stage)", false, 160, 20, Tier::Crisp, 0xa743d521b2c1b06bull},
+        {"icon 70 -> 24 (no pre-stage)", false, 70, 24, Tier::Crisp, 0x3aadf1281cc75693ull},
+        {"icon 160 -> 32", false, 160, 32, Tier::HighRes, 0x82a515f484e4ab7dull},
+        {"icon 160 -> 48", false, 160, 48, Tier::HighRes, 0x1db52118536408d5ull},
+        {"icon 200 -> 72", false, 200, 72, Tier::HighRes, 0xbad56d97f62c67c0ull},
+        {"icon 300 -> 128", false, 300, 128, Tier::HighRes, 0xe26559722ab7727bull},
+        {"noise 97 -> 16", true, 97, 16, Tier::Crisp, 0x7b1610201793c955ull},
+        {"noise 97 -> 40", true, 97, 40, Tier::HighRes, 0xeb06202dce31a85cull},
     };
     for (const auto& c : cases) {
         const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 21) : testing::MakeIconRgba(c.side, c.side, 21);
         const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
-        const RgbaBuffer plain = PlainFrame(source, c.size);
-        const RgbaBuffer engine = EngineFrame(source, c.size);
+        const RgbaBuffer plain = PlainFrame(source, c.size, c.tier);
+        const RgbaBuffer engine = EngineFrame(source, c.size, c.tier);
         EXPECT_EQ(Fingerprint(plain.Pixels), c.plainFingerprint)
             << c.name << ": plain frame now has fingerprint 0x" << std::hex << Fingerprint(plain.Pixels);
-        const std::size_t pixels = static_cast<std::size_t>(c.size) * c.size;
-        EXPECT_LE(CountDiffering(plain, engine, 2) * 200, pixels) << c.name;  // at most 0.5 %
         EXPECT_EQ(CountDiffering(plain, engine, 1), 0u) << c.name;
     }
 }

@@ -293,9 +293,9 @@ TEST(OklabStage, EveryInstructionSetGivesTheSameBits)
     }
 }
 
-// The sequential kernel adds pixel by pixel in source order, like the plain reading of the steps,
+// The sequential kernel adds pixel by pixel in source order, like the plain form beside the tests,
 // so the two agree to the bit, including stage results fed into a second stage and partial alpha.
-TEST(OklabStage, SequentialKernelEqualsThePlainStepsBitForBit)
+TEST(OklabStage, SequentialKernelEqualsThePlainFormBitForBit)
 {
     const struct {
         bool noise;

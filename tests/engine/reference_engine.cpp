@@ -6,6 +6,8 @@
 
 #include "engine/color.h"
 
+// The numbers here are literal copies of the engine's tuning (stage_tuning.h) on purpose: an independent reading.
+
 namespace facetry::reference {
 
 void Bleed(std::vector<std::uint8_t>& rgba, int width, int height)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Plain implementations that read like the description of each step, kept beside the tests to
+// Plain implementations, one loop per step in the most direct order, kept beside the tests to
 // pin the faster forms in src/engine. Nothing here is tuned for speed.
 
 #include <cstdint>
