@@ -45,6 +45,12 @@ std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetS
     return sizes;
 }
 
+// The image library's pixel cache bounds (engine/image_limits.h) were reached: a picture
+// within the size limits whose working copies still do not fit, such as a very long strip
+// padded to a square. Its own text would name a cache or a colour, not the picture.
+constexpr const char* kOverResourceLimitsMessage =
+    "The image is too large to convert within the program's memory and disk limits.";
+
 // ImageMagick's texts carry the client name in front and the source location behind
 // ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only.
 std::string CleanMagickText(const std::string& text)
@@ -75,7 +81,15 @@ std::string DescribeMagickError(const Magick::Exception& error)
     while (cause->nested() != nullptr && std::string(cause->what()).find("No image was loaded") != std::string::npos) {
         cause = cause->nested();
     }
-    return CleanMagickText(cause->what());
+    const std::string text = cause->what();
+    const bool overLimits = dynamic_cast<const Magick::ErrorResourceLimit*>(cause) != nullptr ||
+                            text.find("resources exhausted") != std::string::npos ||
+                            text.find("exceeds limit") != std::string::npos ||
+                            text.find("ExceedsLimit") != std::string::npos;
+    if (overLimits) {
+        return kOverResourceLimitsMessage;
+    }
+    return CleanMagickText(text);
 }
 
 // Decoding stops once the deadline has passed: the decoders ask after every row or so.

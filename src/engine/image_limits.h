@@ -7,17 +7,21 @@
 
 namespace facetry {
 
-// As strict as Debian's ImageMagick policy: 16000 pixels per side, 128 megapixels in all.
+// Stricter than Debian's ImageMagick policy (16000 pixels per side, 128 megapixels): every
+// picture up to 64 megapixels converts in every shape within the pixel-cache bounds below,
+// where a 128-megapixel one would need more than they allow for its shape mask. A picture
+// whose padded square would not fit (a very long strip) fails on those bounds.
 inline constexpr std::uint64_t kMaxImageSide = 16000;
-inline constexpr std::uint64_t kMaxImagePixels = 128'000'000;
+inline constexpr std::uint64_t kMaxImagePixels = 64'000'000;
 
-// The largest file that can hold such a picture: 128 megapixels of 16-bit RGBA, uncompressed,
-// with room for a header and metadata.
+// The largest file that can hold an accepted picture: 64 megapixels of 16-bit RGBA,
+// uncompressed, with generous room for a header and metadata.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 1ULL << 30;
 
-// The image library's pixel cache: in memory up to 256 MiB (the most a system policy of
-// Debian's lets a program ask for), memory-mapped up to 512 MiB, and on disk only as far as
-// the largest accepted picture needs (128 megapixels at 16 bits per channel, 1 GiB).
+// The image library's pixel cache (16 bits per channel, so 8 bytes a pixel): in memory up to
+// 256 MiB (no program can raise this over a policy file of Debian's), memory-mapped up to
+// 512 MiB, and on disk only as far as the largest accepted picture needs for the master and
+// its shape mask (two 64-megapixel images, 1 GiB).
 inline constexpr std::uint64_t kPixelCacheMemoryBytes = 256ULL << 20;
 inline constexpr std::uint64_t kPixelCacheMapBytes = 512ULL << 20;
 inline constexpr std::uint64_t kPixelCacheDiskBytes = 1ULL << 30;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/settings_json.h"
 #include "settings/settings_service.h"
@@ -108,6 +111,32 @@ TEST(SettingsService, SaveReplacesALongerFileCompletely)
     SettingsService service(temp / "settings.json");
     service.SaveSettings();
     EXPECT_EQ(ReadTextFile(temp / "settings.json"), SerializeSettingsJson(AppSettings()));
+}
+
+// Files that once crashed or exhausted a reader: deep nesting (anywhere, also inside the size
+// list), a file larger than the bound, and arbitrary bytes all give the defaults.
+TEST(SettingsService, HostileFilesGiveDefaults)
+{
+    const std::string deep(200000, '[');
+    std::string random;
+    for (int i = 0; i < 4096; ++i) {
+        random.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    }
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"deep brackets", deep},
+        {"deep objects", std::string(100000, '{')},
+        {"deep size list", "{\"Language\": \"ja\", \"SelectedSizes\": " + deep + "}"},
+        {"deep and closed", "{\"SelectedSizes\": [" + deep + std::string(200000, ']') + "]}"},
+        {"over the size bound", "{\"Language\": \"ja\"" + std::string(kMaxSettingsFileBytes, ' ') + "}"},
+        {"arbitrary bytes", random},
+    };
+    for (const auto& [name, contents] : files) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        WriteTextFile(temp / "settings.json", contents);
+        SettingsService service(temp / "settings.json");
+        EXPECT_EQ(service.Current(), AppSettings());
+    }
 }
 
 }  // namespace
