@@ -3,19 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <QCursor>
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
 #include <QLoggingCategory>
 #include <QQmlEngine>
-#include <QQuickWindow>
-#include <QTimer>
-
-#include <cstdio>
 
 #include "gui/Views/main_window.h"
 #include "gui/main_window_view_model.h"
@@ -29,30 +23,6 @@ namespace {
 App* g_currentApp = nullptr;
 
 constexpr const char* kWindowIconResource = ":/Assets/facetryico256.ico";
-
-// Development aid used by scripts/screenshots: FACETRY_SCREENSHOT=<file.png> saves the
-// first window as it is drawn and quits; FACETRY_SCREENSHOT_RESTORE=<file.ico> first shows
-// that icon as a completed conversion.
-void ArrangeScreenshot(MainWindow* window)
-{
-    const QString target = qEnvironmentVariable("FACETRY_SCREENSHOT");
-    if (target.isEmpty()) {
-        return;
-    }
-    QQuickWindow* quickWindow = window->Window();
-    // Keep the pointer out of the window, or the drop zone shows its pointer-over look.
-    QCursor::setPos(quickWindow->screen(), QPoint(0, 0));
-    // Leave the colour transitions time to settle before the picture is taken.
-    QTimer::singleShot(900, quickWindow, [quickWindow, target] {
-        const QImage image = quickWindow->grabWindow();
-        if (image.isNull() || !image.save(target)) {
-            std::fprintf(stderr, "screenshot: could not save %s\n", qPrintable(target));
-            QCoreApplication::exit(1);
-            return;
-        }
-        QCoreApplication::exit(0);
-    });
-}
 
 }  // namespace
 
@@ -121,17 +91,22 @@ void App::Initialize()
 
 void App::OnFrameworkInitializationCompleted()
 {
-    auto* window = new MainWindow(*engine_);
-    auto* viewModel = new MainWindowViewModel(window);
-    window->SetDataContext(viewModel);
-    SetMainWindow(window);
+    ShowMainWindow(new MainWindowViewModel);
+}
 
-    const QString restore = qEnvironmentVariable("FACETRY_SCREENSHOT_RESTORE");
-    if (!restore.isEmpty()) {
-        viewModel->RestoreCompletedState(restore);
-    }
+MainWindow* App::ShowMainWindow(MainWindowViewModel* viewModel)
+{
+    auto* window = new MainWindow(*engine_, *viewModel);
+    viewModel->setParent(window);
+    SetMainWindow(window);
     window->Show();
-    ArrangeScreenshot(window);
+    return window;
+}
+
+void PrepareGuiApplication()
+{
+    // Font sizes are given in pixels; points are converted at 96 per inch everywhere.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
 #ifndef _WIN32
@@ -162,8 +137,7 @@ int RunGuiApplication(int argc, char** argv)
         return 1;
     }
 #endif
-    // Font sizes are given in pixels; points are converted at 96 per inch everywhere.
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    PrepareGuiApplication();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Facetry ICO"));
     QGuiApplication::setQuitOnLastWindowClosed(true);

@@ -12,10 +12,14 @@ class QQmlEngine;
 namespace facetry {
 
 class MainWindow;
+class MainWindowViewModel;
 
 // Runs the window until its last window has closed; returns the process exit code.
 // Called by the process entry when there are no command-line arguments.
 int RunGuiApplication(int argc, char** argv);
+
+// What must be set before the QGuiApplication is made: font points convert at 96 per inch.
+void PrepareGuiApplication();
 
 // The application object: dark theme with Inter as the default font, one QML engine
 // shared by every window, and the desktop lifetime's main window.
@@ -34,6 +38,9 @@ public:
     void Initialize();
     // Creates the first window and its view model, and shows it.
     void OnFrameworkInitializationCompleted();
+    // Makes a window for `viewModel` (which the window takes as its child), makes it the
+    // main window and shows it.
+    MainWindow* ShowMainWindow(MainWindowViewModel* viewModel);
 
     QQmlEngine& Engine() { return *engine_; }
     MainWindow* MainWindowHandle() const;

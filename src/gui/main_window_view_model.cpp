@@ -72,16 +72,6 @@ private:
 
 }  // namespace
 
-const QString MainWindowViewModel::ReadyIconGeometry =
-    QStringLiteral("M12 2L14.8 7.8L21 9.2L16.5 13.8L17.6 20L12 17L6.4 20L7.5 13.8L3 9.2L9.2 7.8L12 2Z");
-const QString MainWindowViewModel::ProcessingIconGeometry = QStringLiteral(
-    "M12 2V6M12 18V22M4.93 4.93L7.76 7.76M16.24 16.24L19.07 19.07M2 12H6M18 12H22M4.93 19.07L7.76 16.24M16.24 "
-    "7.76L19.07 4.93");
-const QString MainWindowViewModel::CompleteIconGeometry = QStringLiteral("M20 6L9 17L4 12");
-const QString MainWindowViewModel::WarningIconGeometry = QStringLiteral(
-    "M12 9V13M12 17H12.01M10.29 3.86L1.82 18A2 2 0 0 0 3.54 21H20.46A2 2 0 0 0 22.18 18L13.71 3.86A2 2 0 0 0 10.29 "
-    "3.86Z");
-
 MainWindowViewModel::MainWindowViewModel(QObject* parent) : MainWindowViewModel(SettingsService::Instance(), parent) {}
 
 MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* parent)
@@ -90,14 +80,13 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
     m_WindowTitle = Text(Strings::WindowTitleText());
     m_DropZoneHintText = Text(Strings::DropZoneHint());
 
-    // 1. Empty previews and the version text.
     previewItems_ = new ObjectListModel(this);
     m_AppVersion = GetAppVersionString();
 
-    // 2. The saved choices. Steps 3 to 6 store them directly: no notifications, no saving.
+    // The saved choices are stored directly: no notifications and no saving while the view
+    // model is being built.
     const AppSettings saved = settings_.Current();
 
-    // 3. One chip per supported size, selected when the saved list holds it.
     sizeOptions_ = new ObjectListModel(this);
     for (const std::uint32_t size : kSupportedSizes) {
         const bool selected =
@@ -105,7 +94,7 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
         sizeOptions_->Append(new IconSizeOption(size, selected, [this] { OnSizeSelectionChanged(); }));
     }
 
-    // 4. The custom folder only when it is set and still exists.
+    // A saved folder counts only while it still exists.
     if (saved.CustomOutputDirectory) {
         const QString folder = Text(*saved.CustomOutputDirectory);
         if (!folder.trimmed().isEmpty() && QFileInfo(folder).isDir()) {
@@ -113,16 +102,15 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
         }
     }
 
-    // 5. A custom-folder mode without a folder falls back to the source's folder.
+    // A custom-folder mode without a folder falls back to the source's folder.
     outputMode_ = saved.OutputMode;
     if (outputMode_ == OutputFolderMode::CustomFolder && !customOutputDirectory_) {
         outputMode_ = OutputFolderMode::SameFolder;
     }
 
-    // 6. The shape, taken over even when it is no known member.
+    // The shape is taken over even when it is no known member.
     selectedShape_ = saved.SelectedShape;
 
-    // 7 to 9.
     CreateCommands();
     ResetToReadyState();
     constructed_ = true;
@@ -135,20 +123,20 @@ MainWindowViewModel::~MainWindowViewModel()
 
 void MainWindowViewModel::CreateCommands()
 {
-    selectAllSizesCommand_ = new Command([this] { ApplySizeSelection([](std::uint32_t) { return true; }); }, this);
-    selectStandardSizesCommand_ = new Command(
+    m_SelectAllSizesCommand = new Command([this] { ApplySizeSelection([](std::uint32_t) { return true; }); }, this);
+    m_SelectStandardSizesCommand = new Command(
         [this] { ApplySizeSelection([](std::uint32_t size) { return Contains(StandardSizes, size); }); }, this);
-    selectCompactSizesCommand_ = new Command(
+    m_SelectCompactSizesCommand = new Command(
         [this] { ApplySizeSelection([](std::uint32_t size) { return Contains(CompactSizes, size); }); }, this);
-    setSquareShapeCommand_ = new Command([this] { HandleSetSquareShape(); }, this);
-    setRoundedShapeCommand_ = new Command([this] { HandleSetRoundedShape(); }, this);
-    setCircleShapeCommand_ = new Command([this] { HandleSetCircleShape(); }, this);
-    setSameFolderModeCommand_ = new Command([this] { SetOutputMode(OutputFolderMode::SameFolder); }, this);
-    setIconsSubfolderModeCommand_ = new Command([this] { HandleSetIconsSubfolderMode(); }, this);
-    selectCustomFolderCommand_ = new AsyncCommand([this] { return HandleSelectCustomFolderAsync(); }, this);
-    clearCustomFolderCommand_ = new Command([this] { HandleClearCustomFolder(); }, this);
-    openOutputFolderCommand_ = new Command([this] { OpenOutputFolder(); }, this);
-    toggleLanguageCommand_ = new Command(
+    m_SetSquareShapeCommand = new Command([this] { HandleSetSquareShape(); }, this);
+    m_SetRoundedShapeCommand = new Command([this] { HandleSetRoundedShape(); }, this);
+    m_SetCircleShapeCommand = new Command([this] { HandleSetCircleShape(); }, this);
+    m_SetSameFolderModeCommand = new Command([this] { SetOutputMode(OutputFolderMode::SameFolder); }, this);
+    m_SetIconsSubfolderModeCommand = new Command([this] { HandleSetIconsSubfolderMode(); }, this);
+    m_SelectCustomFolderCommand = new AsyncCommand([this] { return HandleSelectCustomFolderAsync(); }, this);
+    m_ClearCustomFolderCommand = new Command([this] { HandleClearCustomFolder(); }, this);
+    m_OpenOutputFolderCommand = new Command([this] { OpenOutputFolder(); }, this);
+    m_ToggleLanguageCommand = new Command(
         [this] {
             if (!isProcessing_ && RequestLanguageToggle) {
                 RequestLanguageToggle();
@@ -432,34 +420,33 @@ void MainWindowViewModel::ClearPreviews()
 
 // --- status ----------------------------------------------------------------------
 
-void MainWindowViewModel::SetVisualState(const QString& badge, const QString& title, const QString& detail,
-                                         const char* accent, const char* orbFill, const char* orbBorder,
-                                         const QString& icon)
+void MainWindowViewModel::SetVisualState(StatusKind kind, const QString& title, const QString& detail)
 {
-    SetAndNotify(this, m_StatusBadgeText, badge, &MainWindowViewModel::StatusBadgeTextChanged);
+    const StatusLook& look = LookOf(kind);
+    SetAndNotify(this, m_StatusBadgeText, Text(look.BadgeText()), &MainWindowViewModel::StatusBadgeTextChanged);
     SetAndNotify(this, m_StatusTitle, title, &MainWindowViewModel::StatusTitleChanged);
     SetAndNotify(this, m_StatusDetail, detail, &MainWindowViewModel::StatusDetailChanged);
     // A new brush is never the old one: the three colours always notify.
-    m_StatusBrush = QColor(QLatin1StringView(accent));
+    m_StatusBrush = QColor::fromRgb(look.Accent);
     emit StatusBrushChanged();
-    m_StatusOrbBackground = QColor(QLatin1StringView(orbFill));
+    m_StatusOrbBackground = QColor::fromRgb(look.OrbFill);
     emit StatusOrbBackgroundChanged();
-    m_StatusOrbBorder = QColor(QLatin1StringView(orbBorder));
+    m_StatusOrbBorder = QColor::fromRgb(look.OrbBorder);
     emit StatusOrbBorderChanged();
-    SetAndNotify(this, m_StatusIconGeometry, icon, &MainWindowViewModel::StatusIconGeometryChanged);
+    SetAndNotify(this, m_StatusIconGeometry, look.Icon->Path.toString(),
+                 &MainWindowViewModel::StatusIconGeometryChanged);
+    SetAndNotify(this, m_StatusIconBounds, look.Icon->Bounds, &MainWindowViewModel::StatusIconBoundsChanged);
 }
 
 void MainWindowViewModel::ResetToReadyState()
 {
-    SetVisualState(Text(Strings::StatusReady()), Text(Strings::ReadyTitle()), Text(Strings::ReadyDetail()), "#60A5FA",
-                   "#162038", "#253B6E", ReadyIconGeometry);
+    SetVisualState(StatusKind::Ready, Text(Strings::ReadyTitle()), Text(Strings::ReadyDetail()));
 }
 
 void MainWindowViewModel::SetWarningState(const QString& title, const QString& detail)
 {
     ClearPreviews();
-    SetVisualState(Text(Strings::StatusAttention()), title, detail, "#F59E0B", "#2A1F0D", "#5C4013",
-                   WarningIconGeometry);
+    SetVisualState(StatusKind::Attention, title, detail);
 }
 
 void MainWindowViewModel::RestoreCompletedState(const QString& path)
@@ -476,8 +463,7 @@ void MainWindowViewModel::RestoreCompletedState(const QString& path)
         return;
     }
     if (!previewItems_->IsEmpty()) {
-        SetVisualState(Text(Strings::StatusComplete()), Text(Strings::ConversionCompleteTitle()),
-                       QFileInfo(path).fileName(), "#34D399", "#0D2821", "#115E49", CompleteIconGeometry);
+        SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), QFileInfo(path).fileName());
     }
 }
 

@@ -2,7 +2,8 @@
 
 // Everything the window shows and everything the user can set there: the status panel,
 // the size chips with their presets, shape, output location, previews, version and
-// language badge. The window only lays these out and binds to them by name.
+// language badge. The window is handed this view model when it is made and only lays these
+// out and binds to them; how each status looks comes from the table in status_look.h.
 //
 // The conversion workflow (ProcessFilesAsync and what it calls) is part of this class but
 // lives in main_window_view_model_workflow.cpp.
@@ -10,6 +11,7 @@
 #include <QColor>
 #include <QFuture>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,6 +31,7 @@
 #include "gui/icon_size_option.h"
 #include "gui/notify_property.h"
 #include "gui/object_list_model.h"
+#include "gui/status_look.h"
 #include "resources/app_version.h"
 #include "settings/output_folder_mode.h"
 
@@ -64,6 +67,7 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_STORED_PROPERTY(QColor, StatusOrbBackground)
     FACETRY_STORED_PROPERTY(QColor, StatusOrbBorder)
     FACETRY_STORED_PROPERTY(QString, StatusIconGeometry)
+    FACETRY_STORED_PROPERTY(QRectF, StatusIconBounds)
 
     // Sizes.
     Q_PROPERTY(facetry::ObjectListModel* SizeOptions READ SizeOptions CONSTANT)
@@ -94,19 +98,19 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_PROPERTY(bool, CanOpenOutputFolder)
     Q_PROPERTY(bool IsProcessing READ IsProcessing NOTIFY IsProcessingChanged)
 
-    // Commands.
-    Q_PROPERTY(facetry::Command* SelectAllSizesCommand READ SelectAllSizesCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SelectStandardSizesCommand READ SelectStandardSizesCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SelectCompactSizesCommand READ SelectCompactSizesCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SetSquareShapeCommand READ SetSquareShapeCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SetRoundedShapeCommand READ SetRoundedShapeCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SetCircleShapeCommand READ SetCircleShapeCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SetSameFolderModeCommand READ SetSameFolderModeCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* SetIconsSubfolderModeCommand READ SetIconsSubfolderModeCommand CONSTANT)
-    Q_PROPERTY(facetry::AsyncCommand* SelectCustomFolderCommand READ SelectCustomFolderCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* ClearCustomFolderCommand READ ClearCustomFolderCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* OpenOutputFolderCommand READ OpenOutputFolderCommand CONSTANT)
-    Q_PROPERTY(facetry::Command* ToggleLanguageCommand READ ToggleLanguageCommand CONSTANT)
+    // Commands, made by the constructor.
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SelectAllSizesCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SelectStandardSizesCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SelectCompactSizesCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SetSquareShapeCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SetRoundedShapeCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SetCircleShapeCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SetSameFolderModeCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, SetIconsSubfolderModeCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::AsyncCommand*, SelectCustomFolderCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, ClearCustomFolderCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, OpenOutputFolderCommand)
+    FACETRY_CONSTANT_PROPERTY(facetry::Command*, ToggleLanguageCommand)
 
 public:
     // The eleven chips, ascending, and the preset selections.
@@ -116,12 +120,6 @@ public:
     // Which sizes the previews prefer, in order of preference (48 before 40).
     static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
     static constexpr std::array<const char*, 5> SupportedExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".webp"};
-
-    // The four status icons, as SVG path data in a 24 by 24 design box.
-    static const QString ReadyIconGeometry;
-    static const QString ProcessingIconGeometry;
-    static const QString CompleteIconGeometry;
-    static const QString WarningIconGeometry;
 
     // Hooks the window fills in; both may stay empty.
     // Shows the folder picker; the future's result is the chosen local path, or an empty
@@ -159,22 +157,8 @@ public:
     // Raises IsProcessing, then HasPreview and HasNoPreview, when the value changes.
     void SetIsProcessing(bool value);
 
-    Command* SelectAllSizesCommand() const { return selectAllSizesCommand_; }
-    Command* SelectStandardSizesCommand() const { return selectStandardSizesCommand_; }
-    Command* SelectCompactSizesCommand() const { return selectCompactSizesCommand_; }
-    Command* SetSquareShapeCommand() const { return setSquareShapeCommand_; }
-    Command* SetRoundedShapeCommand() const { return setRoundedShapeCommand_; }
-    Command* SetCircleShapeCommand() const { return setCircleShapeCommand_; }
-    Command* SetSameFolderModeCommand() const { return setSameFolderModeCommand_; }
-    Command* SetIconsSubfolderModeCommand() const { return setIconsSubfolderModeCommand_; }
-    AsyncCommand* SelectCustomFolderCommand() const { return selectCustomFolderCommand_; }
-    Command* ClearCustomFolderCommand() const { return clearCustomFolderCommand_; }
-    Command* OpenOutputFolderCommand() const { return openOutputFolderCommand_; }
-    Command* ToggleLanguageCommand() const { return toggleLanguageCommand_; }
-
-    // Status states. Colours are "#RRGGBB"; the icon is one of the four geometries above.
-    void SetVisualState(const QString& badge, const QString& title, const QString& detail, const char* accent,
-                        const char* orbFill, const char* orbBorder, const QString& icon);
+    // Shows `title` and `detail` in the look of `kind` (badge text, colours and icon).
+    void SetVisualState(StatusKind kind, const QString& title, const QString& detail);
     void ResetToReadyState();
     void SetWarningState(const QString& title, const QString& detail);
 
@@ -268,19 +252,6 @@ private:
     std::optional<QString> customOutputDirectory_;
     std::optional<QString> lastOutputPath_;
     bool isProcessing_ = false;
-
-    Command* selectAllSizesCommand_ = nullptr;
-    Command* selectStandardSizesCommand_ = nullptr;
-    Command* selectCompactSizesCommand_ = nullptr;
-    Command* setSquareShapeCommand_ = nullptr;
-    Command* setRoundedShapeCommand_ = nullptr;
-    Command* setCircleShapeCommand_ = nullptr;
-    Command* setSameFolderModeCommand_ = nullptr;
-    Command* setIconsSubfolderModeCommand_ = nullptr;
-    AsyncCommand* selectCustomFolderCommand_ = nullptr;
-    Command* clearCustomFolderCommand_ = nullptr;
-    Command* openOutputFolderCommand_ = nullptr;
-    Command* toggleLanguageCommand_ = nullptr;
 
     // The run in progress, if any (shared so that the header needs no complete type).
     std::shared_ptr<ConversionRun> run_;

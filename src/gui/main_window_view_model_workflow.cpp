@@ -222,10 +222,9 @@ QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::
     }
 
     const QString input = run_->Files.front();
-    SetVisualState(Text(Strings::StatusConverting()), Text(Strings::SynthesizingTitle()),
+    SetVisualState(StatusKind::Converting, Text(Strings::SynthesizingTitle()),
                    Text(Strings::SynthesizingDetail(static_cast<int>(run_->Sizes.size()),
-                                                    FileName(input).toStdString())),
-                   "#38BDF8", "#13233A", "#1E40AF", ProcessingIconGeometry);
+                                                    FileName(input).toStdString())));
     try {
         const QString folder = ResolveOutputDirectory(input);
         StartConversion(input, GenerateUniqueIcoPath(input, folder));
@@ -248,9 +247,8 @@ void MainWindowViewModel::ContinueBatch()
             ++run.Index;
             continue;
         }
-        SetVisualState(Text(Strings::StatusConverting()),
-                       Text(Strings::BatchProcessingTitle(static_cast<int>(run.Index) + 1, total)), FileName(input),
-                       "#38BDF8", "#13233A", "#1E40AF", ProcessingIconGeometry);
+        SetVisualState(StatusKind::Converting,
+                       Text(Strings::BatchProcessingTitle(static_cast<int>(run.Index) + 1, total)), FileName(input));
         try {
             const QString folder = ResolveOutputDirectory(input);
             StartConversion(input, GenerateUniqueIcoPath(input, folder));
@@ -322,8 +320,7 @@ void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
     try {
         SetLastOutputPath(output);
         UpdatePreviews(output, run_->Sizes);
-        SetVisualState(Text(Strings::StatusComplete()), Text(Strings::ConversionCompleteTitle()), FileName(output),
-                       "#34D399", "#0D2821", "#115E49", CompleteIconGeometry);
+        SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), FileName(output));
     } catch (...) {
         SetErrorState(MessageOf(std::current_exception()));
     }
@@ -342,9 +339,8 @@ void MainWindowViewModel::FinishBatch()
     try {
         SetLastOutputPath(*run.LastOutput);
         UpdatePreviews(*run.LastOutput, run.Sizes);
-        SetVisualState(Text(Strings::StatusComplete()), Text(Strings::BatchCompleteTitle()),
-                       Text(Strings::BatchCompleteDetail(run.Succeeded, run.Skipped)), "#34D399", "#0D2821", "#115E49",
-                       CompleteIconGeometry);
+        SetVisualState(StatusKind::Complete, Text(Strings::BatchCompleteTitle()),
+                       Text(Strings::BatchCompleteDetail(run.Succeeded, run.Skipped)));
     } catch (...) {
         // Not a per-file failure: it ends the run and reaches the caller.
         EndRun(std::current_exception());
@@ -370,8 +366,7 @@ void MainWindowViewModel::EndRun(std::exception_ptr failure)
 
 void MainWindowViewModel::SetErrorState(const QString& message)
 {
-    SetVisualState(Text(Strings::StatusError()), Text(Strings::ConversionFailedTitle()), message, "#F87171", "#2C1215",
-                   "#691E26", WarningIconGeometry);
+    SetVisualState(StatusKind::Error, Text(Strings::ConversionFailedTitle()), message);
 }
 
 // --- output location ------------------------------------------------------------------

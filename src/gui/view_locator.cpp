@@ -13,13 +13,13 @@ bool ViewLocator::Match(const QObject* data)
     return qobject_cast<const MainWindowViewModel*>(data) != nullptr;
 }
 
-QObject* ViewLocator::Build(const QObject* data, QQmlEngine& engine)
+QObject* ViewLocator::Build(QObject* data, QQmlEngine& engine)
 {
     if (data == nullptr) {
         return nullptr;
     }
-    if (Match(data)) {
-        return new MainWindow(engine);
+    if (auto* viewModel = qobject_cast<MainWindowViewModel*>(data)) {
+        return new MainWindow(engine, *viewModel);
     }
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Facetry/Gui/NotFoundView.qml")));
     const QString typeName = QString::fromLatin1(data->metaObject()->className());

@@ -13,10 +13,10 @@ class ViewLocator {
 public:
     // True exactly for a MainWindowViewModel.
     static bool Match(const QObject* data);
-    // Null gives null; a MainWindowViewModel a new MainWindow (its data context not set);
-    // any other object a text item reading "Not Found: " and the object's type name.
-    // The caller owns the result.
-    static QObject* Build(const QObject* data, QQmlEngine& engine);
+    // Null gives null; a MainWindowViewModel a new MainWindow bound to it (the view model
+    // must outlive the window); any other object a text item reading "Not Found: " and the
+    // object's type name. The caller owns the result.
+    static QObject* Build(QObject* data, QQmlEngine& engine);
 };
 
 }  // namespace facetry

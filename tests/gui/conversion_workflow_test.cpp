@@ -8,10 +8,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <Magick++.h>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +20,7 @@
 
 #include "engine/icon_shape.h"
 #include "engine/ico_builder.h"
-#include "engine/image_library.h"
+#include "engine/ico_frames.h"
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
 #include "resources/strings.h"
@@ -81,11 +78,9 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 // The frame widths of an icon file, in file order.
 Sizes IcoFrameSizes(const QString& path)
 {
-    std::vector<Magick::Image> frames;
-    Magick::readImages(&frames, path.toStdString());
     Sizes sizes;
-    for (const Magick::Image& frame : frames) {
-        sizes.push_back(static_cast<std::uint32_t>(frame.columns()));
+    for (const RgbaBuffer& frame : ReadIcoFrames(path.toStdString())) {
+        sizes.push_back(static_cast<std::uint32_t>(frame.Width));
     }
     return sizes;
 }
@@ -114,20 +109,15 @@ std::string Attention(const std::string& title, const std::string& detail)
     return "ATTENTION | " + title + " | " + detail;
 }
 
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public test::GuiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        Strings::SetLanguage("en", false);
-        settings_ = std::make_unique<SettingsService>(
-            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
+        GuiTest::SetUp();
         viewModel_ = std::make_unique<WorkflowViewModel>(*settings_);
         test::SelectExactly(*viewModel_, {16, 32});
         viewModel_->states.clear();
     }
-
-    QString Path(const QString& relative) const { return folder_.filePath(relative); }
 
     // Starts a run and waits, without blocking the event loop, until it is over.
     void Run(const QStringList& paths)
@@ -140,8 +130,6 @@ protected:
 
     bool Exists(const QString& relative) const { return QFileInfo::exists(Path(relative)); }
 
-    QTemporaryDir folder_;
-    std::unique_ptr<SettingsService> settings_;
     std::unique_ptr<WorkflowViewModel> viewModel_;
 };
 
@@ -156,7 +144,7 @@ TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
     EXPECT_FALSE(run.isFinished());
     EXPECT_TRUE(viewModel_->IsProcessing());
     EXPECT_FALSE(viewModel_->HasPreview());
-    EXPECT_EQ(viewModel_->StatusIconGeometry(), MainWindowViewModel::ProcessingIconGeometry);
+    EXPECT_EQ(viewModel_->StatusIconGeometry(), kProcessingIcon.Path);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, 120000));
     EXPECT_EQ(viewModel_->states, (States{Converting("Synthesizing Facetry ICO...",
@@ -191,7 +179,7 @@ TEST_F(WorkflowTest, BrokenPictureAloneEndsInTheErrorStateWithTheEngineMessage)
     EXPECT_EQ(viewModel_->states,
               (States{Converting("Synthesizing Facetry ICO...", "Rendering 2 perceptual tiers from broken.png"),
                       "ERROR | Conversion Failed | " + engineMessage}));
-    EXPECT_EQ(viewModel_->StatusIconGeometry(), MainWindowViewModel::WarningIconGeometry);
+    EXPECT_EQ(viewModel_->StatusIconGeometry(), kWarningIcon.Path);
     EXPECT_FALSE(viewModel_->LastOutputPath().has_value());
     EXPECT_FALSE(viewModel_->HasPreview());
     EXPECT_FALSE(Exists("broken.ico"));

@@ -55,6 +55,28 @@ private:
 
 }  // namespace
 
+void GuiTest::SetUp()
+{
+    ASSERT_TRUE(folder_.isValid());
+    Strings::SetLanguage("en", false);
+    settings_ = std::make_unique<SettingsService>(SettingsPath());
+}
+
+void GuiTest::TearDown()
+{
+    Strings::SetLanguage("en", false);
+}
+
+std::filesystem::path GuiTest::SettingsPath() const
+{
+    return std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString());
+}
+
+void GuiTest::ReopenSettings()
+{
+    settings_ = std::make_unique<SettingsService>(SettingsPath());
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& done, int rounds)
 {
     for (int i = 0; i < rounds && !done(); ++i) {
@@ -81,6 +103,7 @@ void NotificationLog::WatchViewModel(MainWindowViewModel* vm)
     Watch(vm, &VM::StatusOrbBackgroundChanged, "StatusOrbBackground");
     Watch(vm, &VM::StatusOrbBorderChanged, "StatusOrbBorder");
     Watch(vm, &VM::StatusIconGeometryChanged, "StatusIconGeometry");
+    Watch(vm, &VM::StatusIconBoundsChanged, "StatusIconBounds");
     Watch(vm, &VM::SelectedCountTextChanged, "SelectedCountText");
     Watch(vm, &VM::IsAllSelectedChanged, "IsAllSelected");
     Watch(vm, &VM::IsStandardSelectedChanged, "IsStandardSelected");

@@ -1,21 +1,45 @@
 #pragma once
 
-// Shared by the window tests: the one QGuiApplication of the test process, event pumping,
-// an ordered log of change notifications, and a view model that counts its saves.
+// Shared by the window tests: the one QGuiApplication of the test process, the setup of
+// every fixture, event pumping, an ordered log of change notifications, and a view model
+// that counts its saves.
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/main_window_view_model.h"
+#include "settings/settings_service.h"
 
 namespace facetry::test {
+
+// What every window test starts from: English texts, a fresh folder that goes away with the
+// test, and a settings store on a file in that folder (the file is absent until the first
+// save). Fixtures that add to SetUp call this one first.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString Path(const QString& relative) const { return folder_.filePath(relative); }
+    std::filesystem::path SettingsPath() const;
+    // A new store on the same file, as the next start of the program reads it.
+    void ReopenSettings();
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SettingsService> settings_;
+};
 
 // Runs posted events until `done` holds (at most `rounds` passes; no clock involved).
 bool ProcessEventsUntil(const std::function<bool()>& done, int rounds = 200);

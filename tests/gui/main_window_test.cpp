@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -108,30 +109,22 @@ QPoint CentreInWindow(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::GuiTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        Strings::SetLanguage("en", false);
-        settings_ = std::make_unique<SettingsService>(
-            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
-    }
-
     void TearDown() override
     {
         delete window_.data();
         test::ProcessEvents();
-        Strings::SetLanguage("en", false);
+        GuiTest::TearDown();
         EXPECT_EQ(recorder_.Messages(), std::vector<std::string>());
     }
 
     // A window with its view model, shown and drawn once.
     MainWindow* OpenWindow(QQmlEngine& engine)
     {
-        window_ = new MainWindow(engine);
-        viewModel_ = new TestViewModel(*settings_, window_);
-        window_->SetDataContext(viewModel_);
+        viewModel_ = new TestViewModel(*settings_);
+        window_ = new MainWindow(engine, *viewModel_);
+        viewModel_->setParent(window_);
         window_->Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
         Redraw();
@@ -154,8 +147,6 @@ protected:
 
     QQuickItem* Content() const { return window_->Window()->contentItem(); }
 
-    QTemporaryDir folder_;
-    std::unique_ptr<SettingsService> settings_;
     WarningRecorder recorder_;
     QQmlEngine engine_;
     QPointer<MainWindow> window_;
@@ -174,10 +165,11 @@ TEST_F(MainWindowTest, LoadsWithTheFixedSizeTitleAndDropZone)
     EXPECT_EQ(window->color(), QColor(0x0B, 0x0D, 0x13));
     ASSERT_NE(window_->DropZone(), nullptr);
     EXPECT_EQ(window_->DropZone()->objectName(), QStringLiteral("DropZone"));
-    EXPECT_EQ(window_->DropZoneClasses(), QStringList{QStringLiteral("drop-zone")});
+    EXPECT_FALSE(window_->IsDragOver());
+    EXPECT_FALSE(window_->DropZone()->property("dragOver").toBool());
 }
 
-TEST_F(MainWindowTest, RegionsFillTheWindowAndChipsMakeTwoRows)
+TEST_F(MainWindowTest, DropZoneAndOptionsFillTheWindowAndChipsMakeTwoRows)
 {
     OpenWindow(engine_);
     QQuickItem* zone = window_->DropZone();
@@ -221,9 +213,8 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
     file.close();
     viewModel_->SetLastOutputPath(written);
     viewModel_->SetIsProcessing(false);
-    viewModel_->SetVisualState(QStringLiteral("COMPLETE"), QStringLiteral("Conversion Complete"),
-                               QFileInfo(written).fileName(), "#34D399", "#0D2821", "#115E49",
-                               MainWindowViewModel::CompleteIconGeometry);
+    viewModel_->SetVisualState(StatusKind::Complete, QStringLiteral("Conversion Complete"),
+                               QFileInfo(written).fileName());
     Redraw();
     EXPECT_EQ(VisibleItemsOfType(Content(), "PreviewItemView").size(), 5u);
     EXPECT_EQ(VisibleItemsOfType(Content(), "ActionPill").size(), 1u);
@@ -302,10 +293,12 @@ TEST_F(MainWindowTest, CustomFolderPillAsksTheWindowForAFolder)
     OpenWindow(engine_);
     QQuickItem* pill = ItemNamed(Content(), QStringLiteral("CustomFolderPill"));
     ASSERT_NE(pill, nullptr);
+    QSignalSpy requests(window_, &MainWindow::folderPickerRequested);
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(pill));
     test::ProcessEvents();
     EXPECT_FALSE(viewModel_->SelectCustomFolderCommand()->CanExecute());
     EXPECT_FALSE(pill->isEnabled());
+    EXPECT_EQ(requests.count(), 1);
 
     window_->OnFolderPicked(QUrl::fromLocalFile(folder_.path()));
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return viewModel_->SelectCustomFolderCommand()->CanExecute(); }));
@@ -348,14 +341,16 @@ TEST_F(MainWindowTest, DragOverHighlightsTheDropZoneUntilItLeaves)
 {
     OpenWindow(engine_);
     DragData drag({QUrl::fromLocalFile(folder_.path())});
+    QSignalSpy changes(window_, &MainWindow::DragOverChanged);
     EXPECT_TRUE(drag.Enter(window_->Window()));
-    EXPECT_TRUE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
-    EXPECT_TRUE(drag.Enter(window_->Window()));  // added once only
-    EXPECT_EQ(window_->DropZoneClasses().count(QStringLiteral("drag-over")), 1);
+    EXPECT_TRUE(window_->IsDragOver());
+    EXPECT_TRUE(drag.Enter(window_->Window()));  // no second change
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(window_->DropZone()->property("dragOver").toBool());
     Redraw();
     drag.Leave(window_->Window());
-    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_FALSE(window_->IsDragOver());
+    EXPECT_FALSE(window_->DropZone()->property("dragOver").toBool());
 }
 
 TEST_F(MainWindowTest, DragWhileConvertingIsRefused)
@@ -364,7 +359,7 @@ TEST_F(MainWindowTest, DragWhileConvertingIsRefused)
     viewModel_->SetIsProcessing(true);
     DragData drag({QUrl::fromLocalFile(folder_.path())});
     EXPECT_FALSE(drag.Enter(window_->Window()));
-    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_FALSE(window_->IsDragOver());
     drag.Drop(window_->Window());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
 }
@@ -375,7 +370,7 @@ TEST_F(MainWindowTest, DropOfNothingUsableWarns)
     DragData drag({QUrl::fromLocalFile(folder_.filePath(QStringLiteral("missing.png")))});
     drag.Enter(window_->Window());
     drag.Drop(window_->Window());
-    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_FALSE(window_->IsDragOver());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("ATTENTION"));
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("No Files Found"));
     EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("Could not extract valid file paths from the dropped item."));
@@ -385,6 +380,7 @@ TEST_F(MainWindowTest, DropOfNothingUsableWarns)
 TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
 {
     OpenWindow(engine_);
+    QSignalSpy requests(window_, &MainWindow::filePickerRequested);
     window_->OnDropZonePointerPressed(Qt::RightButton);
     window_->OnDropZonePointerPressed(Qt::MiddleButton);
     EXPECT_FALSE(window_->IsFilePickerOpen());
@@ -397,6 +393,8 @@ TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
     QTest::mousePress(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     QTest::mouseRelease(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     EXPECT_TRUE(window_->IsFilePickerOpen());
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.front().front().toString(), QString::fromStdString(Strings::FilePickerTitle()));
     window_->OnFilesPicked({});
     EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
@@ -540,7 +538,7 @@ TEST(ViewLocator, BuildsTheWindowForItsViewModelOnly)
     std::unique_ptr<QObject> window(ViewLocator::Build(&viewModel, engine));
     auto* mainWindow = qobject_cast<MainWindow*>(window.get());
     ASSERT_NE(mainWindow, nullptr);
-    EXPECT_EQ(mainWindow->DataContext(), nullptr);
+    EXPECT_EQ(mainWindow->ViewModel(), &viewModel);
 
     std::unique_ptr<QObject> text(ViewLocator::Build(&other, engine));
     ASSERT_NE(text, nullptr);
@@ -549,24 +547,24 @@ TEST(ViewLocator, BuildsTheWindowForItsViewModelOnly)
 
 // --- the program itself -------------------------------------------------------------------
 
+// Without arguments the program opens its window and keeps running until it is closed; a
+// layout that failed to load would end it at once with the reason on standard error.
 TEST(Program, OpensTheWindowFromItsOwnResources)
 {
     QTemporaryDir folder;
-    const QString shot = folder.filePath(QStringLiteral("shot.png"));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("FACETRY_LANG"), QStringLiteral("en"));
-    environment.insert(QStringLiteral("FACETRY_SCREENSHOT"), shot);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder.path());  // nothing is read from the source tree
     program.start(QStringLiteral(FACETRY_TEST_EXE), QStringList());
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForStarted(60000));
+    EXPECT_FALSE(program.waitForFinished(3000)) << program.readAllStandardError().toStdString();
     const QString errors = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral(".qml"))) << errors.toStdString();
-    const QImage image(shot);
-    EXPECT_EQ(image.size(), QSize(480, 560));
+    program.kill();
+    program.waitForFinished(10000);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,26 +30,14 @@ using Entries = std::vector<std::string>;
 
 const std::vector<std::uint32_t> kAllSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
-// A settings store on a file of the test's own; the file is absent until the first save.
-class ViewModelTest : public ::testing::Test {
+class ViewModelTest : public test::GuiTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        settings_ = std::make_unique<SettingsService>(SettingsPath());
-    }
-
-    std::filesystem::path SettingsPath() const
-    {
-        return std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString());
-    }
-
     // Writes settings.json and reopens the store on it.
     void SaveSettings(const AppSettings& values)
     {
         settings_->Current() = values;
         settings_->SaveSettings();
-        settings_ = std::make_unique<SettingsService>(SettingsPath());
+        ReopenSettings();
     }
 
     std::unique_ptr<TestViewModel> MakeViewModel()
@@ -67,8 +54,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir folder_;
-    std::unique_ptr<SettingsService> settings_;
     NotificationLog log_;
 };
 
@@ -97,7 +82,8 @@ TEST_F(ViewModelTest, StartsInReadyWithTheSavedChoicesAndWritesNothing)
     EXPECT_EQ(vm->StatusBrush(), QColor(QStringLiteral("#60A5FA")));
     EXPECT_EQ(vm->StatusOrbBackground(), QColor(QStringLiteral("#162038")));
     EXPECT_EQ(vm->StatusOrbBorder(), QColor(QStringLiteral("#253B6E")));
-    EXPECT_EQ(vm->StatusIconGeometry(), MainWindowViewModel::ReadyIconGeometry);
+    EXPECT_EQ(vm->StatusIconGeometry(), kReadyIcon.Path);
+    EXPECT_EQ(vm->StatusIconBounds(), kReadyIcon.Bounds);
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Facetry ICO"));
     EXPECT_EQ(vm->DropZoneHintText(), QStringLiteral("PNG, JPEG, BMP, WebP  ·  Batch & Folders enabled"));
     EXPECT_EQ(vm->CurrentLanguageBadgeText(), QStringLiteral("EN"));
@@ -435,14 +421,15 @@ TEST_F(ViewModelTest, WarningShowsItsRowAndRepeatsOnlyTheBrushes)
     vm->SetWarningState(QStringLiteral("No Files Found"), QStringLiteral("detail"));
     EXPECT_EQ(log_.Entries(),
               (Entries{"HasPreview", "HasNoPreview", "StatusBadgeText", "StatusTitle", "StatusDetail", "StatusBrush",
-                       "StatusOrbBackground", "StatusOrbBorder", "StatusIconGeometry"}));
+                       "StatusOrbBackground", "StatusOrbBorder", "StatusIconGeometry", "StatusIconBounds"}));
     EXPECT_EQ(vm->StatusBadgeText(), QStringLiteral("ATTENTION"));
     EXPECT_EQ(vm->StatusTitle(), QStringLiteral("No Files Found"));
     EXPECT_EQ(vm->StatusDetail(), QStringLiteral("detail"));
     EXPECT_EQ(vm->StatusBrush(), QColor(QStringLiteral("#F59E0B")));
     EXPECT_EQ(vm->StatusOrbBackground(), QColor(QStringLiteral("#2A1F0D")));
     EXPECT_EQ(vm->StatusOrbBorder(), QColor(QStringLiteral("#5C4013")));
-    EXPECT_EQ(vm->StatusIconGeometry(), MainWindowViewModel::WarningIconGeometry);
+    EXPECT_EQ(vm->StatusIconGeometry(), kWarningIcon.Path);
+    EXPECT_EQ(vm->StatusIconBounds(), kWarningIcon.Bounds);
 
     log_.Clear();
     vm->SetWarningState(QStringLiteral("No Files Found"), QStringLiteral("detail"));

@@ -54,18 +54,15 @@ QPoint CentreInWindow(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-class WindowConversionTest : public ::testing::Test {
+class WindowConversionTest : public test::GuiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        Strings::SetLanguage("en", false);
-        settings_ = std::make_unique<SettingsService>(
-            std::filesystem::path(folder_.filePath(QStringLiteral("settings.json")).toStdString()));
-        window_ = new MainWindow(engine_);
-        viewModel_ = new RecordingViewModel(*settings_, window_);
+        GuiTest::SetUp();
+        viewModel_ = new RecordingViewModel(*settings_);
         test::SelectExactly(*viewModel_, {16, 32, 48});
-        window_->SetDataContext(viewModel_);
+        window_ = new MainWindow(engine_, *viewModel_);
+        viewModel_->setParent(window_);
         window_->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
         test::ProcessEvents();
@@ -75,9 +72,8 @@ protected:
     {
         delete window_.data();
         test::ProcessEvents();
+        GuiTest::TearDown();
     }
-
-    QString Path(const QString& relative) const { return folder_.filePath(relative); }
 
     // A drag of `data` entering the window over the drop zone, moving, and dropped there.
     // Returns whether the window offered a copy.
@@ -101,8 +97,6 @@ protected:
         return idle;
     }
 
-    QTemporaryDir folder_;
-    std::unique_ptr<SettingsService> settings_;
     QQmlEngine engine_;
     QPointer<MainWindow> window_;
     QPointer<RecordingViewModel> viewModel_;
@@ -119,11 +113,11 @@ TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
     // Converting: the window stays responsive and refuses a second drop.
     ASSERT_TRUE(viewModel_->IsProcessing());
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Synthesizing Facetry ICO..."));
-    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_FALSE(window_->IsDragOver());
     QMimeData second;
     second.setUrls({QUrl::fromLocalFile(Path("other.png"))});
     EXPECT_FALSE(DragAndDrop(second));
-    EXPECT_FALSE(window_->DropZoneClasses().contains(QStringLiteral("drag-over")));
+    EXPECT_FALSE(window_->IsDragOver());
 
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));

@@ -1,22 +1,20 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Style class action-pill: the button that opens the output folder, a folder outline
-// followed by its text.
+// The button that opens the output folder: a folder outline followed by its text.
 Button {
     id: pill
 
-    readonly property string folderPath: "M22 19A2 2 0 0 1 20 21H4A2 2 0 0 1 2 19V5A2 2 0 0 1 4 3H9L11 6H20A2 2 0 0 1 22 8Z"
-    readonly property color backgroundColor: !enabled ? "#0BFFFFFF" : hovered ? "#FF1E3A8A" : "#FF162238"
-    readonly property color borderColor: !enabled ? "#12FFFFFF" : hovered ? "#FF3B82F6" : "#FF28416B"
-    readonly property color foregroundColor: !enabled ? "#5DFFFFFF" : hovered ? "#FFFFFFFF" : "#FF93C5FD"
+    readonly property color backgroundColor: !enabled ? Theme.disabledFill : hovered ? Theme.accentStrong : Theme.action
+    readonly property color borderColor: !enabled ? Theme.disabledBorder : hovered ? Theme.accent : Theme.actionBorder
+    readonly property color foregroundColor: !enabled ? Theme.disabledText : hovered ? Theme.textOnAccent : Theme.accentText
 
     hoverEnabled: true
     leftPadding: 11
     rightPadding: 11
     topPadding: 5.5
     bottomPadding: 5.5
-    font.pointSize: Metrics.pt(11)
+    font.pointSize: Theme.fontBody
     font.weight: Font.DemiBold
     scale: down ? 0.98 : 1
 
@@ -27,8 +25,9 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             width: 12
             height: 12
-            pathData: pill.folderPath
-            strokeColor: "#FF93C5FD"
+            pathData: Theme.folderIcon
+            bounds: Theme.folderIconBounds
+            strokeColor: Theme.accentText
             strokeWidth: 1.8
         }
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Style class badge-button: a transparent button around its own content, slightly faded
+// A transparent button around its own content, slightly faded
 // under the pointer.
 Button {
     id: badge

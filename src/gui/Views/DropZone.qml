@@ -1,22 +1,21 @@
 import QtQuick
 
-// Style class drop-zone: the large panel that takes drops and clicks. The window adds
-// the class drag-over while a drag hovers over it; that look wins over the pointer-over
-// look. Colour changes fade over 150 ms. Children are laid out above the click area, so
-// a button inside the zone keeps its own clicks.
+// The large panel that takes drops and clicks. The window sets `dragOver` while a drag
+// hovers over it; that look wins over the pointer-over look. Colour changes fade over
+// 150 ms. Children are laid out above the click area, so a button inside the zone keeps its
+// own clicks.
 Rectangle {
     id: zone
 
-    property var classes: ["drop-zone"]
-    readonly property bool dragOver: classes.indexOf("drag-over") >= 0
+    property bool dragOver: false
     readonly property bool pointerOver: hover.hovered
     default property alias content: faces.data
 
     // A press that no button inside the zone took; `button` is a Qt.MouseButton.
     signal pointerPressed(int button)
 
-    color: dragOver ? "#FF132038" : pointerOver ? "#FF151926" : "#FF12151F"
-    border.color: dragOver ? "#FF3B82F6" : pointerOver ? "#FF334155" : "#FF23283B"
+    color: dragOver ? Theme.dropZoneDragOver : pointerOver ? Theme.dropZoneHover : Theme.panel
+    border.color: dragOver ? Theme.accent : pointerOver ? Theme.hoverBorder : Theme.dropZoneBorder
     border.width: 1.5
     radius: 14
 

@@ -10,19 +10,19 @@ ToolTip {
     rightPadding: 9
     topPadding: 6
     bottomPadding: 8
-    font.pointSize: Metrics.pt(12)
+    font.pointSize: Theme.fontDetail
     width: Math.min(implicitWidth, 320)
 
     contentItem: Text {
         text: tip.text
         font: tip.font
-        color: "#FFFFFFFF"
+        color: Theme.toolTipText
         wrapMode: Text.Wrap
     }
 
     background: Rectangle {
-        color: "#FF2B2B2B"
-        border.color: "#FF1C1C1C"
+        color: Theme.toolTip
+        border.color: Theme.toolTipBorder
         border.width: 1
         radius: 4
     }

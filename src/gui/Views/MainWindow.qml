@@ -6,37 +6,42 @@ import QtQuick.Dialogs
 import QtQuick.Shapes
 import Facetry.Gui
 
-// The main window: a header, the drop zone and the options card, stacked in a fixed
-// 480 by 560 window. Every changing value comes from the view model; every fixed text is
-// read from `texts` (the string table as it was when the window was built).
+// The main window: a header, the drop zone and the options card, stacked in a fixed-size
+// window. Every changing value comes from the view model; every fixed text is read from
+// `texts` (the string table as it was when the window was built). The host asks for the
+// pickers through its signals and hears back through OnFilesPicked and OnFolderPicked.
 Window {
     id: window
 
     required property MainWindowHost host
+    required property MainWindowViewModel viewModel
     required property var texts
     required property var filePickerFilters
-    property MainWindowViewModel viewModel: null
 
-    function openFilePicker(title) {
-        fileDialog.title = title
-        fileDialog.open()
-    }
-
-    function openFolderPicker(title) {
-        folderDialog.title = title
-        folderDialog.open()
-    }
-
-    width: 480
-    height: 560
-    minimumWidth: 480
-    maximumWidth: 480
-    minimumHeight: 560
-    maximumHeight: 560
+    width: Theme.windowWidth
+    height: Theme.windowHeight
+    minimumWidth: Theme.windowWidth
+    maximumWidth: Theme.windowWidth
+    minimumHeight: Theme.windowHeight
+    maximumHeight: Theme.windowHeight
     flags: Qt.Window | Qt.MSWindowsFixedSizeDialogHint
-    color: "#FF0B0D13"
-    title: window.viewModel?.WindowTitle ?? ""
+    color: Theme.windowBackground
+    title: window.viewModel.WindowTitle
     visible: false
+
+    Connections {
+        target: window.host
+
+        function onFilePickerRequested(title) {
+            fileDialog.title = title
+            fileDialog.open()
+        }
+
+        function onFolderPickerRequested(title) {
+            folderDialog.title = title
+            folderDialog.open()
+        }
+    }
 
     FileDialog {
         id: fileDialog
@@ -60,7 +65,7 @@ Window {
         anchors.bottomMargin: 18
         spacing: 0
 
-        // ---- Region 1: the header -------------------------------------------------------
+        // ---- Header: name, version, language and status ---------------------------------------
         ColumnLayout {
             Layout.fillWidth: true
             Layout.bottomMargin: 13
@@ -78,64 +83,43 @@ Window {
                     Text {
                         Layout.alignment: Qt.AlignVCenter
                         text: "Facetry ICO"
-                        font.pointSize: Metrics.pt(16)
+                        font.pointSize: Theme.fontTitle
                         font.weight: Font.Bold
-                        color: "#FFF8FAFC"
+                        color: Theme.textPrimary
                     }
 
-                    // Version badge.
-                    Rectangle {
+                    Badge {
                         Layout.alignment: Qt.AlignVCenter
-                        implicitWidth: versionText.implicitWidth + 12
-                        implicitHeight: versionText.implicitHeight + 5
-                        color: "#FF151926"
-                        border.color: "#FF252B3F"
-                        border.width: 1
-                        radius: 4
 
                         Text {
-                            id: versionText
-                            anchors.centerIn: parent
-                            text: window.viewModel?.AppVersion ?? ""
-                            font.pointSize: Metrics.pt(9)
+                            text: window.viewModel.AppVersion
+                            font.pointSize: Theme.fontBadge
                             font.weight: Font.DemiBold
-                            color: "#FF64748B"
+                            color: Theme.textMuted
                         }
                     }
 
-                    // Language button.
                     BadgeButton {
                         Layout.alignment: Qt.AlignVCenter
                         toolTipText: "言語切り替え / Switch Language [F2]"
-                        enabled: window.viewModel?.ToggleLanguageCommand.CanExecute ?? false
+                        enabled: window.viewModel.ToggleLanguageCommand.CanExecute
                         onClicked: window.viewModel.ToggleLanguageCommand.Execute()
 
-                        contentItem: Rectangle {
-                            implicitWidth: languageRow.implicitWidth + 12
-                            implicitHeight: languageRow.implicitHeight + 5
-                            color: "#FF151926"
-                            border.color: "#FF252B3F"
-                            border.width: 1
-                            radius: 4
+                        contentItem: Badge {
+                            spacing: 3
 
-                            Row {
-                                id: languageRow
-                                anchors.centerIn: parent
-                                spacing: 3
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "🌐"
+                                font.pointSize: Theme.fontGlyph
+                            }
 
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: "🌐"
-                                    font.pointSize: Metrics.pt(8.5)
-                                }
-
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: window.viewModel?.CurrentLanguageBadgeText ?? ""
-                                    font.pointSize: Metrics.pt(9)
-                                    font.weight: Font.Bold
-                                    color: "#FF94A3B8"
-                                }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: window.viewModel.CurrentLanguageBadgeText
+                                font.pointSize: Theme.fontBadge
+                                font.weight: Font.Bold
+                                color: Theme.textSecondary
                             }
                         }
                     }
@@ -145,60 +129,54 @@ Window {
                     }
                 }
 
-                // Status badge.
-                Rectangle {
+                Badge {
                     Layout.alignment: Qt.AlignVCenter
-                    implicitWidth: statusRow.implicitWidth + 22
-                    implicitHeight: statusRow.implicitHeight + 10
-                    radius: height / 2
-                    color: "#FF131621"
-                    border.color: "#FF23283B"
-                    border.width: 1
+                    horizontalPadding: 22
+                    verticalPadding: 10
+                    pill: true
+                    spacing: 6
+                    color: Theme.statusBadge
+                    border.color: Theme.statusBadgeBorder
 
-                    Row {
-                        id: statusRow
-                        anchors.centerIn: parent
-                        spacing: 6
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 6
+                        height: 6
+                        radius: 3
+                        color: window.viewModel.StatusBrush
+                    }
 
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 6
-                            height: 6
-                            radius: 3
-                            color: window.viewModel?.StatusBrush ?? "transparent"
-                        }
-
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: window.viewModel?.StatusBadgeText ?? ""
-                            font.pointSize: Metrics.pt(10)
-                            font.weight: Font.Bold
-                            color: "#FFCBD5E1"
-                        }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: window.viewModel.StatusBadgeText
+                        font.pointSize: Theme.fontLabel
+                        font.weight: Font.Bold
+                        color: Theme.textStatus
                     }
                 }
             }
 
             Text {
                 text: window.texts.AppSubtitle
-                font.pointSize: Metrics.pt(11)
-                color: "#FF64748B"
+                font.pointSize: Theme.fontBody
+                color: Theme.textMuted
             }
         }
 
-        // ---- Region 2: the drop zone ------------------------------------------------------
+        // ---- Drop zone: the status face, or the result face with its previews ----------------
         DropZone {
             id: dropZone
             objectName: "DropZone"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            dragOver: window.host.DragOver
             onPointerPressed: (button) => window.host.OnDropZonePointerPressed(button)
 
-            // Status face.
+            // The status face: the status's icon in its orb, title, detail and the drop hint.
             ColumnLayout {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 32)
-                visible: window.viewModel?.HasNoPreview ?? true
+                visible: window.viewModel.HasNoPreview
                 spacing: 8
 
                 Rectangle {
@@ -207,16 +185,17 @@ Window {
                     implicitWidth: 50
                     implicitHeight: 50
                     radius: 14
-                    color: window.viewModel?.StatusOrbBackground ?? "transparent"
-                    border.color: window.viewModel?.StatusOrbBorder ?? "transparent"
+                    color: window.viewModel.StatusOrbBackground
+                    border.color: window.viewModel.StatusOrbBorder
                     border.width: 1.5
 
                     PathIcon {
                         anchors.centerIn: parent
                         width: 22
                         height: 22
-                        pathData: window.viewModel?.StatusIconGeometry ?? ""
-                        strokeColor: window.viewModel?.StatusBrush ?? "transparent"
+                        pathData: window.viewModel.StatusIconGeometry
+                        bounds: window.viewModel.StatusIconBounds
+                        strokeColor: window.viewModel.StatusBrush
                         strokeWidth: 2
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
@@ -225,52 +204,49 @@ Window {
 
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: window.viewModel?.StatusTitle ?? ""
-                    font.pointSize: Metrics.pt(16)
+                    text: window.viewModel.StatusTitle
+                    font.pointSize: Theme.fontTitle
                     font.weight: Font.Bold
-                    color: "#FFF8FAFC"
+                    color: Theme.textPrimary
                 }
 
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 390
-                    text: window.viewModel?.StatusDetail ?? ""
-                    font.pointSize: Metrics.pt(12)
-                    color: "#FF94A3B8"
+                    text: window.viewModel.StatusDetail
+                    font.pointSize: Theme.fontDetail
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                 }
 
-                // Hint pill.
-                Rectangle {
+                Badge {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 4
-                    implicitWidth: hintText.implicitWidth + 26
-                    implicitHeight: hintText.implicitHeight + 10
-                    radius: height / 2
-                    color: "#FF171B29"
-                    border.color: "#FF252C42"
-                    border.width: 1
+                    horizontalPadding: 26
+                    verticalPadding: 10
+                    pill: true
+                    color: Theme.hint
+                    border.color: Theme.hintBorder
 
                     Text {
-                        id: hintText
-                        anchors.centerIn: parent
-                        text: window.viewModel?.DropZoneHintText ?? ""
-                        font.pointSize: Metrics.pt(10.5)
+                        text: window.viewModel.DropZoneHintText
+                        font.pointSize: Theme.fontPill
                         font.weight: Font.Medium
-                        color: "#FF64748B"
+                        color: Theme.textMuted
                     }
                 }
             }
 
-            // Result face.
+            // The result face: the status in small with the open-folder button, the previews
+            // of the written icon, and the prompt for the next picture.
             ColumnLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.topMargin: 12
                 anchors.rightMargin: 16
                 anchors.bottomMargin: 12
-                visible: window.viewModel?.HasPreview ?? false
+                visible: window.viewModel.HasPreview
                 spacing: 0
 
                 RowLayout {
@@ -281,22 +257,24 @@ Window {
                         Layout.alignment: Qt.AlignVCenter
                         spacing: 8
 
-                        // Success mark.
+                        // The status's orb and icon in small: a result is shown after a
+                        // completed run, so this is the completed look.
                         Rectangle {
                             Layout.alignment: Qt.AlignVCenter
                             implicitWidth: 24
                             implicitHeight: 24
                             radius: 7
-                            color: "#FF0D2821"
-                            border.color: "#FF115E49"
+                            color: window.viewModel.StatusOrbBackground
+                            border.color: window.viewModel.StatusOrbBorder
                             border.width: 1
 
                             PathIcon {
                                 anchors.centerIn: parent
                                 width: 12
                                 height: 12
-                                pathData: "M20 6L9 17L4 12"
-                                strokeColor: "#FF34D399"
+                                pathData: window.viewModel.StatusIconGeometry
+                                bounds: window.viewModel.StatusIconBounds
+                                strokeColor: window.viewModel.StatusBrush
                                 strokeWidth: 2.2
                                 capStyle: ShapePath.RoundCap
                                 joinStyle: ShapePath.RoundJoin
@@ -308,18 +286,18 @@ Window {
                             spacing: 0
 
                             Text {
-                                text: window.viewModel?.StatusTitle ?? ""
-                                font.pointSize: Metrics.pt(13)
+                                text: window.viewModel.StatusTitle
+                                font.pointSize: Theme.fontHeading
                                 font.weight: Font.Bold
-                                color: "#FFF8FAFC"
+                                color: Theme.textPrimary
                             }
 
                             Text {
                                 id: resultDetail
                                 Layout.maximumWidth: 220
-                                text: window.viewModel?.StatusDetail ?? ""
-                                font.pointSize: Metrics.pt(11)
-                                color: "#FF34D399"
+                                text: window.viewModel.StatusDetail
+                                font.pointSize: Theme.fontBody
+                                color: window.viewModel.StatusBrush
                                 elide: Text.ElideRight
 
                                 HoverHandler {
@@ -341,20 +319,19 @@ Window {
                     ActionPill {
                         Layout.alignment: Qt.AlignVCenter
                         text: window.texts.ShowInExplorer
-                        visible: window.viewModel?.CanOpenOutputFolder ?? false
-                        enabled: window.viewModel?.OpenOutputFolderCommand.CanExecute ?? false
+                        visible: window.viewModel.CanOpenOutputFolder
+                        enabled: window.viewModel.OpenOutputFolderCommand.CanExecute
                         onClicked: window.viewModel.OpenOutputFolderCommand.Execute()
                     }
                 }
 
-                // Preview strip.
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.topMargin: 10
                     Layout.bottomMargin: 8
-                    color: "#FF0A0C12"
-                    border.color: "#FF1E2334"
+                    color: Theme.strip
+                    border.color: Theme.stripBorder
                     border.width: 1
                     radius: 10
 
@@ -363,7 +340,7 @@ Window {
                         spacing: 18
 
                         Repeater {
-                            model: window.viewModel?.PreviewItems ?? null
+                            model: window.viewModel.PreviewItems
 
                             delegate: PreviewItemView {
                                 Layout.alignment: Qt.AlignBottom
@@ -375,19 +352,19 @@ Window {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: window.texts.DropAnotherPrompt
-                    font.pointSize: Metrics.pt(10.5)
-                    color: "#FF64748B"
+                    font.pointSize: Theme.fontPill
+                    color: Theme.textMuted
                 }
             }
         }
 
-        // ---- Region 3: the options card -----------------------------------------------------
+        // ---- Options card: sizes, shape and where the icons go --------------------------------
         Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 12
             implicitHeight: options.implicitHeight + 24
-            color: "#FF12151F"
-            border.color: "#FF222638"
+            color: Theme.panel
+            border.color: Theme.panelBorder
             border.width: 1
             radius: 12
 
@@ -400,40 +377,33 @@ Window {
                 anchors.bottomMargin: 12
                 spacing: 9
 
-                // 1. Sizes header.
+                // The sizes' label with the count of chosen sizes, and the presets.
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.leftMargin: 2
                     Layout.rightMargin: 2
                     spacing: 0
 
-                    Text {
-                        Layout.alignment: Qt.AlignVCenter
+                    SectionLabel {
                         text: window.texts.IncludedSizesHeader
-                        font.pointSize: Metrics.pt(11)
-                        font.weight: Font.Bold
+                        font.pointSize: Theme.fontBody
                         font.letterSpacing: 0.5
-                        color: "#FF94A3B8"
+                        color: Theme.textSecondary
                     }
 
-                    // Count pill.
-                    Rectangle {
+                    Badge {
                         Layout.alignment: Qt.AlignVCenter
                         Layout.leftMargin: 8
-                        implicitWidth: countText.implicitWidth + 16
-                        implicitHeight: countText.implicitHeight + 5
-                        radius: height / 2
-                        color: "#FF172554"
-                        border.color: "#FF1E3A8A"
-                        border.width: 1
+                        horizontalPadding: 16
+                        pill: true
+                        color: Theme.accentDeep
+                        border.color: Theme.accentStrong
 
                         Text {
-                            id: countText
-                            anchors.centerIn: parent
-                            text: window.viewModel?.SelectedCountText ?? ""
-                            font.pointSize: Metrics.pt(10)
+                            text: window.viewModel.SelectedCountText
+                            font.pointSize: Theme.fontLabel
                             font.weight: Font.Bold
-                            color: "#FF60A5FA"
+                            color: Theme.accentLight
                         }
                     }
 
@@ -447,37 +417,37 @@ Window {
 
                         PresetPill {
                             text: window.texts.PresetAll
-                            active: window.viewModel?.IsAllSelected ?? false
-                            enabled: window.viewModel?.SelectAllSizesCommand.CanExecute ?? false
+                            active: window.viewModel.IsAllSelected
+                            enabled: window.viewModel.SelectAllSizesCommand.CanExecute
                             onClicked: window.viewModel.SelectAllSizesCommand.Execute()
                         }
 
                         PresetPill {
                             text: window.texts.PresetStandard
                             toolTipText: window.texts.PresetStandardTooltip
-                            active: window.viewModel?.IsStandardSelected ?? false
-                            enabled: window.viewModel?.SelectStandardSizesCommand.CanExecute ?? false
+                            active: window.viewModel.IsStandardSelected
+                            enabled: window.viewModel.SelectStandardSizesCommand.CanExecute
                             onClicked: window.viewModel.SelectStandardSizesCommand.Execute()
                         }
 
                         PresetPill {
                             text: window.texts.PresetCompact
                             toolTipText: window.texts.PresetCompactTooltip
-                            active: window.viewModel?.IsCompactSelected ?? false
-                            enabled: window.viewModel?.SelectCompactSizesCommand.CanExecute ?? false
+                            active: window.viewModel.IsCompactSelected
+                            enabled: window.viewModel.SelectCompactSizesCommand.CanExecute
                             onClicked: window.viewModel.SelectCompactSizesCommand.Execute()
                         }
                     }
                 }
 
-                // 2. Size chips, six to a row.
+                // One chip per size, six to a row.
                 Grid {
                     id: chipGrid
                     Layout.fillWidth: true
                     columns: 6
 
                     Repeater {
-                        model: window.viewModel?.SizeOptions ?? null
+                        model: window.viewModel.SizeOptions
 
                         delegate: Item {
                             id: chipCell
@@ -498,29 +468,15 @@ Window {
                     }
                 }
 
-                // 3. Divider.
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 2
-                    Layout.rightMargin: 2
-                    Layout.topMargin: 1
-                    Layout.bottomMargin: 1
-                    implicitHeight: 1
-                    color: "#FF1A1E2C"
-                }
+                Divider {}
 
-                // 4. Shape row.
+                // The shape of every size.
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 0
 
-                    Text {
-                        Layout.alignment: Qt.AlignVCenter
+                    SectionLabel {
                         text: window.texts.ShapeHeader
-                        font.pointSize: Metrics.pt(10)
-                        font.weight: Font.Bold
-                        font.letterSpacing: 0.4
-                        color: "#FF64748B"
                     }
 
                     Item {
@@ -534,52 +490,39 @@ Window {
                         PresetPill {
                             text: window.texts.ShapeSquare
                             toolTipText: window.texts.ShapeSquareTooltip
-                            active: window.viewModel?.IsSquareShape ?? false
-                            enabled: window.viewModel?.SetSquareShapeCommand.CanExecute ?? false
+                            active: window.viewModel.IsSquareShape
+                            enabled: window.viewModel.SetSquareShapeCommand.CanExecute
                             onClicked: window.viewModel.SetSquareShapeCommand.Execute()
                         }
 
                         PresetPill {
                             text: window.texts.ShapeRounded
                             toolTipText: window.texts.ShapeRoundedTooltip
-                            active: window.viewModel?.IsRoundedShape ?? false
-                            enabled: window.viewModel?.SetRoundedShapeCommand.CanExecute ?? false
+                            active: window.viewModel.IsRoundedShape
+                            enabled: window.viewModel.SetRoundedShapeCommand.CanExecute
                             onClicked: window.viewModel.SetRoundedShapeCommand.Execute()
                         }
 
                         PresetPill {
                             text: window.texts.ShapeCircle
                             toolTipText: window.texts.ShapeCircleTooltip
-                            active: window.viewModel?.IsCircleShape ?? false
-                            enabled: window.viewModel?.SetCircleShapeCommand.CanExecute ?? false
+                            active: window.viewModel.IsCircleShape
+                            enabled: window.viewModel.SetCircleShapeCommand.CanExecute
                             onClicked: window.viewModel.SetCircleShapeCommand.Execute()
                         }
                     }
                 }
 
-                // 5. Divider.
-                Rectangle {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 2
-                    Layout.rightMargin: 2
-                    Layout.topMargin: 1
-                    Layout.bottomMargin: 1
-                    implicitHeight: 1
-                    color: "#FF1A1E2C"
-                }
+                Divider {}
 
-                // 6. Output row.
+                // Where the icons go: beside their pictures, in an icons/ folder there, or in a
+                // folder of the user's choice, with a button that forgets that folder.
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 0
 
-                    Text {
-                        Layout.alignment: Qt.AlignVCenter
+                    SectionLabel {
                         text: window.texts.OutputToHeader
-                        font.pointSize: Metrics.pt(10)
-                        font.weight: Font.Bold
-                        font.letterSpacing: 0.4
-                        color: "#FF64748B"
                     }
 
                     Item {
@@ -593,43 +536,43 @@ Window {
                         PresetPill {
                             text: window.texts.OutputSameFolder
                             toolTipText: window.texts.OutputSameFolderTooltip
-                            active: window.viewModel?.IsSameFolderMode ?? false
-                            enabled: window.viewModel?.SetSameFolderModeCommand.CanExecute ?? false
+                            active: window.viewModel.IsSameFolderMode
+                            enabled: window.viewModel.SetSameFolderModeCommand.CanExecute
                             onClicked: window.viewModel.SetSameFolderModeCommand.Execute()
                         }
 
                         PresetPill {
                             text: "icons/"
                             toolTipText: window.texts.OutputIconsSubfolderTooltip
-                            active: window.viewModel?.IsIconsSubfolderMode ?? false
-                            enabled: window.viewModel?.SetIconsSubfolderModeCommand.CanExecute ?? false
+                            active: window.viewModel.IsIconsSubfolderMode
+                            enabled: window.viewModel.SetIconsSubfolderModeCommand.CanExecute
                             onClicked: window.viewModel.SetIconsSubfolderModeCommand.Execute()
                         }
 
                         PresetPill {
                             objectName: "CustomFolderPill"
-                            text: window.viewModel?.CustomFolderDisplayName ?? ""
+                            text: window.viewModel.CustomFolderDisplayName
                             maximumTextWidth: 115
                             toolTipText: window.texts.OutputCustomFolderTooltip
-                            active: window.viewModel?.IsCustomFolderMode ?? false
-                            enabled: window.viewModel?.SelectCustomFolderCommand.CanExecute ?? false
+                            active: window.viewModel.IsCustomFolderMode
+                            enabled: window.viewModel.SelectCustomFolderCommand.CanExecute
                             onClicked: window.viewModel.SelectCustomFolderCommand.Execute()
                         }
 
-                        // Clear button.
                         BadgeButton {
                             Layout.alignment: Qt.AlignVCenter
                             padding: 3
                             toolTipText: window.texts.OutputResetTooltip
-                            visible: window.viewModel?.HasCustomFolder ?? false
-                            enabled: window.viewModel?.ClearCustomFolderCommand.CanExecute ?? false
+                            visible: window.viewModel.HasCustomFolder
+                            enabled: window.viewModel.ClearCustomFolderCommand.CanExecute
                             onClicked: window.viewModel.ClearCustomFolderCommand.Execute()
 
                             contentItem: PathIcon {
                                 implicitWidth: 10
                                 implicitHeight: 10
-                                pathData: "M18 6L6 18M6 6L18 18"
-                                strokeColor: "#FF94A3B8"
+                                pathData: Theme.closeIcon
+                                bounds: Theme.closeIconBounds
+                                strokeColor: Theme.textSecondary
                                 strokeWidth: 1.6
                             }
                         }

@@ -2,5 +2,5 @@ import QtQuick
 
 // What the view locator shows for a data context it has no view for.
 Text {
-    color: "#FFF8FAFC"
+    color: Theme.textPrimary
 }

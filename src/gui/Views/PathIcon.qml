@@ -3,14 +3,15 @@ import QtQuick.Shapes
 import QtQuick.Window
 import Facetry.Gui
 
-// A stroked vector path drawn with uniform stretch into the item's box: the bounds of the
-// geometry are scaled to fit and centred. The stroke is centred on the outline, so it
-// reaches past the box by half its width.
+// A stroked vector path drawn with uniform stretch into the item's box: `bounds`, the
+// extent of what the path draws, is scaled to fit and centred. The stroke is centred on the
+// outline, so it reaches past the box by half its width.
 Item {
     id: icon
 
     property string pathData
-    property color strokeColor: "#FFFFFFFF"
+    property rect bounds
+    property color strokeColor: Theme.textOnAccent
     property real strokeWidth: 1
     property int capStyle: ShapePath.FlatCap
     property int joinStyle: ShapePath.MiterJoin
@@ -18,7 +19,6 @@ Item {
     // The path is drawn at this many times the resolution and filtered down, which gives
     // the strokes smooth edges (shapes have no antialiasing of their own).
     readonly property int supersampling: 4
-    readonly property rect bounds: PathGeometry.bounds(pathData)
     readonly property real stretch: {
         const sx = bounds.width > 0 ? width / bounds.width : Number.POSITIVE_INFINITY
         const sy = bounds.height > 0 ? height / bounds.height : Number.POSITIVE_INFINITY

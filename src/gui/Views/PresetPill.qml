@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Style class preset-pill: the small buttons of the presets, shapes and output modes.
+// The small buttons of the presets, shapes and output modes.
 // `active` marks the choice the view model reports as current; it wins over the
 // pointer-over look. A text may be capped in width and then ends in an ellipsis.
 Button {
@@ -11,22 +11,22 @@ Button {
     property string toolTipText
     property real maximumTextWidth: -1
 
-    readonly property color backgroundColor: active ? "#FF1E3A8A"
-        : !enabled ? "#0BFFFFFF"
-        : hovered ? "#FF1E2436" : "#FF151824"
-    readonly property color borderColor: active ? "#FF3B82F6"
-        : !enabled ? "#12FFFFFF"
-        : hovered ? "#FF3B425B" : "#FF252A3D"
-    readonly property color foregroundColor: active ? "#FFFFFFFF"
-        : !enabled ? "#5DFFFFFF"
-        : hovered ? "#FFF1F5F9" : "#FF94A3B8"
+    readonly property color backgroundColor: active ? Theme.accentStrong
+        : !enabled ? Theme.disabledFill
+        : hovered ? Theme.pillHover : Theme.pill
+    readonly property color borderColor: active ? Theme.accent
+        : !enabled ? Theme.disabledBorder
+        : hovered ? Theme.pillHoverBorder : Theme.pillBorder
+    readonly property color foregroundColor: active ? Theme.textOnAccent
+        : !enabled ? Theme.disabledText
+        : hovered ? Theme.pillHoverText : Theme.textSecondary
 
     hoverEnabled: true
     leftPadding: 10
     rightPadding: 10
     topPadding: 4.5
     bottomPadding: 4.5
-    font.pointSize: Metrics.pt(10.5)
+    font.pointSize: Theme.fontPill
     font.weight: Font.DemiBold
     scale: down ? 0.98 : 1
 
@@ -59,7 +59,7 @@ Button {
             radius: parent.radius + 3
             color: "transparent"
             border.width: 2
-            border.color: "#FFFFFFFF"
+            border.color: Theme.focusRing
             visible: pill.visualFocus
         }
     }

@@ -13,8 +13,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.max(32, image.width + 10)
         height: Math.max(32, image.height + 10)
-        color: "#FF131722"
-        border.color: "#FF23293D"
+        color: Theme.previewFrame
+        border.color: Theme.previewFrameBorder
         border.width: 1
         radius: 6
 
@@ -34,8 +34,8 @@ Column {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: view.item.Label
-        font.pointSize: Metrics.pt(10)
+        font.pointSize: Theme.fontLabel
         font.weight: Font.DemiBold
-        color: "#FF64748B"
+        color: Theme.textMuted
     }
 }

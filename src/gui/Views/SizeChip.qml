@@ -1,26 +1,26 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Style class size-chip: a toggle for one output size. Resting, under the pointer,
+// A toggle for one output size. Resting, under the pointer,
 // checked, and checked under the pointer each have their own colours, faded over 120 ms.
 Button {
     id: chip
 
-    readonly property color backgroundColor: !enabled ? "#0BFFFFFF"
-        : checked ? (hovered ? "#FF1E3A8A" : "#FF172554")
-        : (hovered ? "#FF1B2030" : "#FF141722")
-    readonly property color borderColor: !enabled ? "#12FFFFFF"
-        : checked ? (hovered ? "#FF60A5FA" : "#FF3B82F6")
-        : (hovered ? "#FF334155" : "#FF222638")
-    readonly property color foregroundColor: !enabled ? "#5DFFFFFF"
-        : checked ? (hovered ? "#FFFFFFFF" : "#FFEFF6FF")
-        : (hovered ? "#FFCBD5E1" : "#FF64748B")
+    readonly property color backgroundColor: !enabled ? Theme.disabledFill
+        : checked ? (hovered ? Theme.accentStrong : Theme.accentDeep)
+        : (hovered ? Theme.chipHover : Theme.chip)
+    readonly property color borderColor: !enabled ? Theme.disabledBorder
+        : checked ? (hovered ? Theme.accentLight : Theme.accent)
+        : (hovered ? Theme.hoverBorder : Theme.panelBorder)
+    readonly property color foregroundColor: !enabled ? Theme.disabledText
+        : checked ? (hovered ? Theme.textOnAccent : Theme.accentPale)
+        : (hovered ? Theme.textStatus : Theme.textMuted)
 
     checkable: true
     hoverEnabled: true
     padding: 0
     implicitHeight: 30
-    font.pointSize: Metrics.pt(11)
+    font.pointSize: Theme.fontBody
     font.weight: Font.DemiBold
     scale: down ? 0.98 : 1
 
@@ -56,7 +56,7 @@ Button {
             radius: parent.radius + 3
             color: "transparent"
             border.width: 2
-            border.color: "#FFFFFFFF"
+            border.color: Theme.focusRing
             visible: chip.visualFocus
         }
     }

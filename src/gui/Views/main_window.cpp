@@ -56,9 +56,11 @@ void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
 
 const QUrl MainWindow::kLayoutUrl(QStringLiteral("qrc:/qt/qml/Facetry/Gui/MainWindow.qml"));
 
-MainWindow::MainWindow(QQmlEngine& engine, QObject* parent) : QObject(parent), engine_(engine)
+MainWindow::MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObject* parent)
+    : QObject(parent), engine_(engine), viewModel_(&viewModel)
 {
     InitializeComponent();
+    ConnectViewModel();
     // Drag and drop and keys are handled for the whole window, not only over the drop zone.
     // The filter also sees the close first: the data context is disposed before the window's
     // own closing logic runs.
@@ -97,6 +99,7 @@ void MainWindow::InitializeComponent()
     }
     QObject* root = component.createWithInitialProperties({
         {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
+        {QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.data())},
         {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
         {QStringLiteral("filePickerFilters"), FilePickerFilters()},
     });
@@ -132,34 +135,15 @@ QStringList MainWindow::FilePickerFilters() const
     };
 }
 
-// --- data context ---------------------------------------------------------------------
+// --- view model -----------------------------------------------------------------------
 
-void MainWindow::SetDataContext(QObject* context)
+void MainWindow::ConnectViewModel()
 {
-    if (dataContext_ == context) {
-        return;
-    }
-    dataContext_ = context;
-    window_->setProperty("viewModel", QVariant::fromValue(qobject_cast<MainWindowViewModel*>(context)));
-    OnDataContextChanged();
-}
-
-MainWindowViewModel* MainWindow::ViewModel() const
-{
-    return qobject_cast<MainWindowViewModel*>(dataContext_.data());
-}
-
-void MainWindow::OnDataContextChanged()
-{
-    MainWindowViewModel* viewModel = ViewModel();
-    if (viewModel == nullptr) {
-        return;
-    }
     QPointer<MainWindow> self(this);
-    viewModel->RequestFolderPickAsync = [self]() -> QFuture<QString> {
+    viewModel_->RequestFolderPickAsync = [self]() -> QFuture<QString> {
         return self ? self->PickFolderAsync() : QtFuture::makeReadyFuture(QString());
     };
-    viewModel->RequestLanguageToggle = [self]() {
+    viewModel_->RequestLanguageToggle = [self]() {
         if (self) {
             self->ToggleLanguage();
         }
@@ -220,42 +204,39 @@ void MainWindow::OnClosed()
 
 void MainWindow::ToggleLanguage()
 {
-    // 1. Never while a conversion runs: its view model must not be replaced.
+    // Never while a conversion runs: its view model must not be replaced.
     if (MainWindowViewModel* viewModel = ViewModel(); viewModel != nullptr && viewModel->IsProcessing()) {
         return;
     }
-    // 2. From now on every text read from the table is in the other language.
+    // From now on every text read from the table is in the other language.
     Strings::SwitchLanguage();
-    // 3. Without the application's window lifetime nothing is rebuilt.
+    // Without the application's window lifetime nothing is rebuilt.
     App* app = App::Current();
     if (app == nullptr) {
         return;
     }
-    // 4. The old window and its view model.
     QPointer<MainWindow> oldWindow = app->MainWindowHandle();
     QPointer<MainWindowViewModel> oldViewModel = oldWindow ? oldWindow->ViewModel() : nullptr;
-    // 5. A fresh view model from the persisted choices.
+    // A fresh view model reads the persisted choices again; of the old state only a
+    // completed result with previews is carried over.
     MainWindowViewModel* current = oldViewModel ? oldViewModel.data() : ViewModel();
     auto* newViewModel = new MainWindowViewModel(current ? current->Settings() : SettingsService::Instance());
-    // 6. Only a completed result with previews is carried over.
     if (oldViewModel && oldViewModel->HasPreview() && oldViewModel->LastOutputPath() &&
         !oldViewModel->LastOutputPath()->isEmpty()) {
         newViewModel->RestoreCompletedState(*oldViewModel->LastOutputPath());
     }
-    // 7. The new window, where the old one is.
-    auto* newWindow = new MainWindow(app->Engine());
+    // The new window opens where the old one is, becomes the main window and is on screen
+    // before the old one closes: closing the last window would end the process.
+    auto* newWindow = new MainWindow(app->Engine(), *newViewModel);
     newViewModel->setParent(newWindow);
-    newWindow->SetDataContext(newViewModel);
     newWindow->SetStartupLocationManual();
     newWindow->SetPosition(oldWindow ? oldWindow->Position() : Position());
-    // 8 to 10. The new window is the main window and on screen before the old one closes,
-    // or closing the last window would end the process.
     app->SetMainWindow(newWindow);
     newWindow->Show();
     if (oldWindow) {
         oldWindow->Close();
     }
-    // 11. Disposal is idempotent; the old window's closing has done it already.
+    // Disposal is idempotent; the old window's closing has done it already.
     if (oldViewModel) {
         oldViewModel->Dispose();
     }
@@ -271,8 +252,7 @@ QFuture<QString> MainWindow::PickFolderAsync()
     folderPick_.emplace();
     folderPick_->start();
     QFuture<QString> future = folderPick_->future();
-    QMetaObject::invokeMethod(window_.get(), "openFolderPicker",
-                              Q_ARG(QVariant, QVariant(Text(Strings::SelectFolderDialogTitle()))));
+    emit folderPickerRequested(Text(Strings::SelectFolderDialogTitle()));
     return future;
 }
 
@@ -297,8 +277,7 @@ void MainWindow::OnDropZonePointerPressed(int button)
         return;
     }
     filePickerOpen_ = true;
-    QMetaObject::invokeMethod(window_.get(), "openFilePicker",
-                              Q_ARG(QVariant, QVariant(Text(Strings::FilePickerTitle()))));
+    emit filePickerRequested(Text(Strings::FilePickerTitle()));
 }
 
 void MainWindow::OnFilesPicked(const QList<QUrl>& files)
@@ -319,25 +298,11 @@ void MainWindow::OnFilesPicked(const QList<QUrl>& files)
 
 // --- drag and drop --------------------------------------------------------------------
 
-QStringList MainWindow::DropZoneClasses() const
+void MainWindow::SetDragOver(bool value)
 {
-    return dropZone_->property("classes").toStringList();
-}
-
-void MainWindow::AddDropZoneClass(const QString& name)
-{
-    QStringList classes = DropZoneClasses();
-    if (!classes.contains(name)) {
-        classes.append(name);
-        dropZone_->setProperty("classes", classes);
-    }
-}
-
-void MainWindow::RemoveDropZoneClass(const QString& name)
-{
-    QStringList classes = DropZoneClasses();
-    if (classes.removeAll(name) > 0) {
-        dropZone_->setProperty("classes", classes);
+    if (dragOver_ != value) {
+        dragOver_ = value;
+        emit DragOverChanged();
     }
 }
 
@@ -347,24 +312,24 @@ void MainWindow::OnDragOver(QDragMoveEvent* event)
     if (viewModel != nullptr && viewModel->IsProcessing()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
-        RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+        SetDragOver(false);
         return;
     }
     // The contents are not examined here; unusable data is reported at drop time.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    AddDropZoneClass(QString::fromLatin1(kDragOverClass));
+    SetDragOver(true);
 }
 
 void MainWindow::OnDragLeave(QDragLeaveEvent* event)
 {
     Q_UNUSED(event);
-    RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+    SetDragOver(false);
 }
 
 void MainWindow::OnDrop(QDropEvent* event)
 {
-    RemoveDropZoneClass(QString::fromLatin1(kDragOverClass));
+    SetDragOver(false);
     event->setDropAction(Qt::CopyAction);
     event->accept();
     MainWindowViewModel* viewModel = ViewModel();

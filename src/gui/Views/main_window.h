@@ -1,9 +1,11 @@
 #pragma once
 
-// The one window of the program. The layout lives in MainWindow.qml; this class loads it,
-// gives it its data context (a MainWindowViewModel), and holds the window's input
-// handlers: drag and drop, the click on the drop zone, the pickers and the language keys.
-// When the window closes it disposes its data context and deletes itself later.
+// The one window of the program. The layout lives in MainWindow.qml; this class loads it
+// with its data context (a MainWindowViewModel) as a required property, and holds the
+// window's input handlers: drag and drop, the click on the drop zone, the pickers and the
+// language keys. It asks the layout for the pickers through signals and tells it about a
+// drag through the DragOver property. When the window closes it disposes its data context
+// and deletes itself later.
 
 #include <QFuture>
 #include <QObject>
@@ -35,23 +37,23 @@ class MainWindow : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(MainWindowHost)
     QML_UNCREATABLE("The window is made in C++")
+    // True while a drag hovers over the window and may be dropped.
+    Q_PROPERTY(bool DragOver READ IsDragOver NOTIFY DragOverChanged)
 
 public:
     // Address of the layout inside the program's resources.
     static const QUrl kLayoutUrl;
-    // Style class of the drop zone while a drag hovers over the window.
-    static constexpr const char* kDragOverClass = "drag-over";
-
-    explicit MainWindow(QQmlEngine& engine, QObject* parent = nullptr);
+    // Loads the layout bound to `viewModel`, which must outlive the window (the usual owner
+    // is the window itself: make it the view model's parent).
+    MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObject* parent = nullptr);
     ~MainWindow() override;
 
     QQuickWindow* Window() const { return window_.get(); }
     QQuickItem* DropZone() const { return dropZone_; }
-    QStringList DropZoneClasses() const;
+    bool IsDragOver() const { return dragOver_; }
 
-    QObject* DataContext() const { return dataContext_; }
-    void SetDataContext(QObject* context);
-    MainWindowViewModel* ViewModel() const;
+    // The view model the window was made with; null once it has been deleted.
+    MainWindowViewModel* ViewModel() const { return viewModel_; }
 
     void Show();
     void Close();
@@ -82,27 +84,33 @@ public:
 
 signals:
     void Closed();
+    void DragOverChanged();
+    // Ask the layout to show its pickers; the answers come back through OnFilesPicked and
+    // OnFolderPicked. Named with a small first letter: QML finds a handler (onFilePickerRequested)
+    // only for such a name.
+    void filePickerRequested(const QString& title);
+    void folderPickerRequested(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitializeComponent();
-    void OnDataContextChanged();
+    void ConnectViewModel();
     void OnClosed();
-    void AddDropZoneClass(const QString& name);
-    void RemoveDropZoneClass(const QString& name);
+    void SetDragOver(bool value);
     QStringList FilePickerFilters() const;
 
     QQmlEngine& engine_;
     QQmlPropertyMap* texts_ = nullptr;
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* dropZone_ = nullptr;
-    QPointer<QObject> dataContext_;
+    QPointer<MainWindowViewModel> viewModel_;
     std::optional<QPromise<QString>> folderPick_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
     bool closed_ = false;
+    bool dragOver_ = false;
 };
 
 }  // namespace facetry
