@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run gui test bench screenshots clean
+.PHONY: setup configure build run gui test bench screenshots fuzz clean
 
 setup:
 	./scripts/install-deps
@@ -25,6 +25,11 @@ test: build
 
 bench: build
 	./scripts/bench $(BUILD_DIR)
+
+# libFuzzer targets under ASan/UBSan, FUZZ_SECONDS each (corpus kept in build-fuzz/corpus).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	./scripts/fuzz $(FUZZ_SECONDS)
 
 screenshots: build
 	./scripts/screenshots $(BUILD_DIR)/bin/FacetryICO
