@@ -15,6 +15,7 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
+#include "support/test_images.h"
 
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ class IcoBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        test::EnsureMagick();  // the program's image-library policy, plus writing the pictures made here
         dir_ = fs::temp_directory_path() /
                ("facetry-ico-builder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -38,7 +38,8 @@ TEST(ImageLibrary, OnlyTheProgramsCodersAreAllowed)
                               "HTTPS", "EPHEMERAL", "INLINE", "LABEL", "CAPTION", "PANGO", "VID", "MAGICK"}) {
         EXPECT_FALSE(MayRead(coder)) << coder;
     }
-    for (const char* coder : {"JPEG", "BMP", "SVG", "MIFF"}) {
+    // (The tests' own picture writer adds write rights for the raster formats it makes.)
+    for (const char* coder : {"SVG", "MIFF", "PS", "PDF", "HTML", "MSL"}) {
         EXPECT_FALSE(MayWrite(coder)) << coder;
     }
     EXPECT_FALSE(MagickCore::IsRightsAuthorized(MagickCore::DelegatePolicyDomain, MagickCore::ExecutePolicyRights,
