@@ -43,8 +43,8 @@ class MainWindow : public QObject {
 public:
     // Address of the layout inside the program's resources.
     static const QUrl kLayoutUrl;
-    // Loads the layout bound to `viewModel`, which must outlive the window (the usual owner
-    // is the window itself: make it the view model's parent).
+    // Loads the layout bound to `viewModel`, which must outlive the layout: making this
+    // window the view model's parent does that (children go after the layout).
     MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObject* parent = nullptr);
     ~MainWindow() override;
 
