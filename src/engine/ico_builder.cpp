@@ -160,21 +160,10 @@ void PadToSquare(Magick::Image& image)
     image.repage();
 }
 
-bool IsExactCopySize(const Magick::Image& master, std::uint32_t size)
+// The planes have the master's dimensions, so they tell whether a size is the master's own.
+bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
 {
-    return master.columns() == size && master.rows() == size;
-}
-
-// Pixels of one resampled frame; the engines read only the planes.
-RgbaBuffer RenderFramePixels(const SourceOklabImage& planes, std::uint32_t size)
-{
-    const auto width = static_cast<std::uint32_t>(planes.Width);
-    const auto height = static_cast<std::uint32_t>(planes.Height);
-    if (width >= size && height >= size) {
-        return size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
-                                         : RenderHighResOklabPixels(planes, size);
-    }
-    return RenderUpscaledPixels(planes, size);
+    return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
 }
 
 // A file next to the target that nobody else will pick, created exclusively.
@@ -290,37 +279,32 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
     }
 
     SourceOklabImage planes;
+    std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
     const bool needsMasterCopy =
-        std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) { return IsExactCopySize(master, size); });
-    {
-        std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
-        if (needsMasterCopy) {
-            // Only a frame copied from the master shows these colours; larger masters skip the write-back.
-            ApplyRgbaBufferToImage(bled, master);
-        }
-    }
-    if (!needsMasterCopy) {
+        std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) { return IsExactCopySize(planes, size); });
+    if (needsMasterCopy) {
+        // Only a frame copied from the master shows these colours; larger masters skip the write-back.
+        ApplyRgbaBufferToImage(bled, master);
+    } else {
         master = Magick::Image();  // release the full-size pixels early; the frames read only the planes
     }
+    bled = std::vector<std::uint8_t>();
 
-    // The frames are independent: render their pixels concurrently, then wrap them in order.
-    std::vector<RgbaBuffer> pixels(sizes.size());
+    // The frames are independent: each is made concurrently by the one dispatch, then listed in order.
+    std::vector<Magick::Image> rendered(sizes.size());
     ParallelFor(sizes.size(), [&](std::size_t i) {
-        if (!IsExactCopySize(master, sizes[i])) {
-            pixels[i] = RenderFramePixels(planes, sizes[i]);
-        }
+        rendered[i] = IcoBuilder::CreateTierOptimizedFrame(master, planes, sizes[i]);
     });
     planes = SourceOklabImage();
+    master = Magick::Image();
 
     std::list<Magick::Image> frames;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        Magick::Image frame = IsExactCopySize(master, sizes[i]) ? master : CreateImageFromRgbaBuffer(pixels[i]);
-        pixels[i] = RgbaBuffer();
+    for (Magick::Image& frame : rendered) {
         EnsureSrgbRgba8(frame);
         frame.magick("ICO");
         frames.push_back(std::move(frame));
     }
-    master = Magick::Image();
+    rendered.clear();
 
     // The 256 px entry is stored as PNG; keep it 8-bit RGBA like every other entry instead of
     // letting the PNG encoder shrink an opaque or few-coloured frame to a palette without alpha.
@@ -341,10 +325,16 @@ ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, con
 Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
                                                    std::uint32_t size)
 {
-    if (IsExactCopySize(master, size)) {
+    const auto width = static_cast<std::uint32_t>(planes.Width);
+    const auto height = static_cast<std::uint32_t>(planes.Height);
+    if (IsExactCopySize(planes, size)) {
         return master;  // Magick++ copies on write: the frame never changes the master
     }
-    return CreateImageFromRgbaBuffer(RenderFramePixels(planes, size));
+    if (width >= size && height >= size) {
+        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
+                                                                   : RenderHighResOklabPixels(planes, size));
+    }
+    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
 }
 
 void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,

@@ -38,7 +38,10 @@ public:
     static void ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                   std::span<const std::uint32_t> targetSizes, IconShape shape);
 
-    // One size x size frame from the normalised, bled master image and its planes.
+    // One size x size frame from the normalised, bled master image and its planes: the master
+    // itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
+    // the upscaler for sizes larger than the source. The engines read only the planes, so the
+    // master is read only for its own size (it may be empty when no size equals it).
     static Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
                                                   std::uint32_t size);
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ico_frames.h"
 #include "engine/shape_mask.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
@@ -280,35 +281,55 @@ TEST_F(IcoBuilderTest, ReplacesAnExistingIconCompletely)
     EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"photo.ico", "photo.png"}));
 }
 
-// The frame of each size comes from the engine the size belongs to.
-TEST_F(IcoBuilderTest, DispatchesEachSizeToItsEngine)
+// Every frame in the written file is the output of the engine its size belongs to, and the
+// frame of the source's own size is the master itself with its colours bled under the
+// transparent pixels (the source hides red there; the bleed brings in its neighbours' colours).
+TEST_F(IcoBuilderTest, WrittenFramesAreTheEnginesOwnOutput)
 {
-    Magick::Image master(Magick::Geometry(100, 100), Magick::Color("#336699"));
-    master.draw(Magick::DrawableFillColor(Magick::Color("#ffcc00")));
-    master.draw(Magick::DrawableCircle(50, 50, 50, 20));
+    RgbaBuffer picture{100, 100, std::vector<std::uint8_t>(100 * 100 * 4)};
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const bool hidden = y < 30;
+            const bool disc = (x - 50) * (x - 50) + (y - 50) * (y - 50) < 30 * 30;
+            const std::array<std::uint8_t, 4> rgba = hidden ? std::array<std::uint8_t, 4>{255, 0, 0, 0}
+                                                     : disc ? std::array<std::uint8_t, 4>{255, 204, 0, 255}
+                                                            : std::array<std::uint8_t, 4>{51, 102, 153, 255};
+            std::copy(rgba.begin(), rgba.end(), picture.Pixels.begin() + 4 * (y * 100 + x));
+        }
+    }
+    Magick::Image source = CreateImageFromRgbaBuffer(picture);
+    source.write("PNG32:" + Path("source.png").string());
+
+    // The engines' input, made as the pipeline makes it.
+    Magick::Image master(Path("source.png").string());
     EnsureSrgbRgba8(master);
     SourceOklabImage planes;
-    ApplyRgbaBufferToImage(ExtractAndBleedRgbaBuffer(master, planes), master);
+    const std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
+    const auto edge = bled.begin() + 4 * (29 * 100 + 50);  // hidden, next to the visible rows
+    ASSERT_EQ(edge[3], 0);
+    ASSERT_NE(std::vector<std::uint8_t>(edge, edge + 3), (std::vector<std::uint8_t>{255, 0, 0}));
 
-    auto bytesOf = [](Magick::Image image) {
-        std::vector<std::uint8_t> rgba(image.columns() * image.rows() * 4);
-        image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, rgba.data());
-        return rgba;
-    };
     struct Case {
         std::uint32_t size;
         std::vector<std::uint8_t> expected;
     };
     const std::vector<Case> cases{
         {16, RenderCrispArtisanPixels(planes, 16).Pixels},  {24, RenderCrispArtisanPixels(planes, 24).Pixels},
-        {25, RenderHighResOklabPixels(planes, 25).Pixels},  {32, RenderHighResOklabPixels(planes, 32).Pixels},
-        {100, bytesOf(master)},                              {101, RenderUpscaledPixels(planes, 101).Pixels},
+        {25, RenderHighResOklabPixels(planes, 25).Pixels},  {99, RenderHighResOklabPixels(planes, 99).Pixels},
+        {100, bled},                                         {101, RenderUpscaledPixels(planes, 101).Pixels},
         {256, RenderUpscaledPixels(planes, 256).Pixels},
     };
-    for (const auto& c : cases) {
-        Magick::Image frame = IcoBuilder::CreateTierOptimizedFrame(master, planes, c.size);
-        EXPECT_EQ(frame.columns(), c.size);
-        EXPECT_EQ(bytesOf(frame), c.expected) << "size " << c.size;
+    std::vector<std::uint32_t> sizes;
+    for (const Case& c : cases) {
+        sizes.push_back(c.size);
+    }
+    IcoBuilder::ConvertImageToIco(Path("source.png"), Path("source.ico"), sizes, IconShape::Square);
+
+    const std::vector<RgbaBuffer> frames = ReadIcoFrames(Path("source.ico"));
+    ASSERT_EQ(frames.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(frames[i].Width, static_cast<std::int32_t>(cases[i].size));
+        EXPECT_TRUE(frames[i].Pixels == cases[i].expected) << "size " << cases[i].size;
     }
 }
 

@@ -23,7 +23,7 @@ inline void EnsureMagick()
         EnsureImageLibraryInitialized();
         MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
         MagickCore::SetMagickSecurityPolicy(
-            R"(<policymap><policy domain="coder" rights="read|write" pattern="{BMP,GIF,JPEG,JPG,PNM,PPM,PGM,TIFF,TIF,WEBP,XC}"/></policymap>)",
+            R"(<policymap><policy domain="coder" rights="read|write" pattern="{BMP,GIF,JPEG,JPG,PNG32,PNM,PPM,PGM,TIFF,TIF,WEBP,XC}"/></policymap>)",
             exception);
         MagickCore::DestroyExceptionInfo(exception);
     });
