@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "cli/image_files.h"
-#include "cli/output_naming.h"
+#include "shared/image_files.h"
+#include "shared/output_naming.h"
 #include "engine/ico_builder.h"
 #include "platform/console_output.h"
 #include "platform/path_identity.h"
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHelpSwitches[] = {"-h", "--help", "-help", "/?", "/h", "/help"};
 constexpr std::string_view kVersionSwitches[] = {"-v", "--version", "-version", "/v", "/version"};
-constexpr std::uint32_t kMaxIconSize = 256;
 
 struct ShapeSpelling {
     std::string_view text;
@@ -58,19 +57,6 @@ bool EntryExists(const std::string& name)
 {
     std::error_code ec;
     return fs::exists(PathFromUtf8(name), ec);
-}
-
-bool IsExistingFolder(const fs::path& path)
-{
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
-bool IsExistingFile(const fs::path& path)
-{
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
 std::optional<std::uint32_t> ParseUnsigned(std::string_view text)
@@ -235,7 +221,7 @@ std::optional<std::vector<std::uint32_t>> CliRunner::ParseSizes(std::string_view
         }
         std::sort(sizes.begin(), sizes.end());
         sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-        if (sizes.empty() || sizes.front() == 0 || sizes.back() > kMaxIconSize) {
+        if (sizes.empty() || !IsValidIconSize(sizes.front()) || !IsValidIconSize(sizes.back())) {
             return std::nullopt;
         }
         return sizes;

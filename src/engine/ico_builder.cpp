@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/file_error.h"
+#include "engine/icon_sizes.h"
 #include "engine/image_library.h"
 #include "engine/image_limits.h"
 #include "engine/parallel.h"
@@ -28,7 +29,6 @@ namespace facetry {
 
 namespace {
 
-constexpr std::uint32_t kMaxIconSize = 256;
 constexpr std::uint32_t kLargestCrispSize = 24;
 
 std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetSizes)
@@ -39,7 +39,7 @@ std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetS
     if (sizes.empty()) {
         throw InvalidOperationError("At least one size must be selected.");
     }
-    if (sizes.front() == 0 || sizes.back() > kMaxIconSize) {
+    if (!IsValidIconSize(sizes.front()) || !IsValidIconSize(sizes.back())) {
         throw ArgumentOutOfRangeError("ICO icon sizes must be between 1 and 256 pixels.", "targetSizes");
     }
     return sizes;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/icon_sizes.h"
 #include "resources/app_version.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
@@ -88,7 +89,7 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
     const AppSettings saved = settings_.Current();
 
     sizeOptions_ = new ObjectListModel(this);
-    for (const std::uint32_t size : kSupportedSizes) {
+    for (const std::uint32_t size : kStandardIconSizes) {
         const bool selected =
             std::find(saved.SelectedSizes.begin(), saved.SelectedSizes.end(), size) != saved.SelectedSizes.end();
         sizeOptions_->Append(new IconSizeOption(size, selected, [this] { OnSizeSelectionChanged(); }));

@@ -113,8 +113,7 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_CONSTANT_PROPERTY(facetry::Command*, ToggleLanguageCommand)
 
 public:
-    // The eleven chips, ascending, and the preset selections.
-    static constexpr std::array<std::uint32_t, 11> kSupportedSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
+    // The preset selections (the chips are kStandardIconSizes).
     static constexpr std::array<std::uint32_t, 6> StandardSizes = {16, 20, 24, 32, 48, 256};
     static constexpr std::array<std::uint32_t, 4> CompactSizes = {16, 32, 48, 256};
     // Which sizes the previews prefer, in order of preference (48 before 40).

@@ -22,8 +22,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "cli/image_files.h"
-#include "cli/output_naming.h"
+#include "shared/image_files.h"
+#include "shared/output_naming.h"
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
 #include "gui/show_in_file_manager.h"
@@ -59,16 +59,14 @@ bool IsSupported(const QString& path)
     return IsSupportedImageExtension(ToPath(path));
 }
 
-bool IsExistingFolder(const QString& path)
+bool ExistsAsFolder(const QString& path)
 {
-    std::error_code ec;
-    return std::filesystem::is_directory(ToPath(path), ec);
+    return facetry::IsExistingFolder(ToPath(path));
 }
 
-bool IsExistingFile(const QString& path)
+bool ExistsAsFile(const QString& path)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(ToPath(path), ec);
+    return facetry::IsExistingFile(ToPath(path));
 }
 
 QString MessageOf(const std::exception_ptr& failure)
@@ -134,7 +132,7 @@ QFuture<void> MainWindowViewModel::ProcessFilesAsync(const QStringList& paths)
         return QtFuture::makeReadyFuture();
     }
 
-    const bool folderMode = std::any_of(cleaned.begin(), cleaned.end(), IsExistingFolder);
+    const bool folderMode = std::any_of(cleaned.begin(), cleaned.end(), ExistsAsFolder);
     if (!folderMode) {
         return cleaned.size() == 1 ? ProcessFileAsync(cleaned.front()) : ProcessBatchFilesAsync(cleaned);
     }
@@ -150,11 +148,11 @@ QFuture<void> MainWindowViewModel::ProcessFilesAsync(const QStringList& paths)
             }
         };
         for (const QString& entry : cleaned) {
-            if (IsExistingFolder(entry)) {
+            if (ExistsAsFolder(entry)) {
                 for (const std::filesystem::path& file : EnumerateSupportedImages(ToPath(entry))) {
                     add(file);
                 }
-            } else if (IsExistingFile(entry) && IsSupported(entry)) {
+            } else if (ExistsAsFile(entry) && IsSupported(entry)) {
                 add(ToPath(entry));
             }
         }
@@ -448,7 +446,7 @@ void MainWindowViewModel::BuildPreviews(const QString& icoPath,
 
 void MainWindowViewModel::OpenOutputFolder()
 {
-    if (!lastOutputPath_ || lastOutputPath_->isEmpty() || !IsExistingFile(*lastOutputPath_)) {
+    if (!lastOutputPath_ || lastOutputPath_->isEmpty() || !ExistsAsFile(*lastOutputPath_)) {
         return;
     }
     ShowOutputInFileManager(FromPath(FullPath(ToPath(*lastOutputPath_))));

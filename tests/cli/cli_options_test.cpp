@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
-#include "cli/image_files.h"
+#include "shared/image_files.h"
 
 namespace facetry {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "cli/cli_runner.h"
-#include "cli/output_naming.h"
+#include "shared/output_naming.h"
 #include "platform/path_identity.h"
 #include "support/temp_folder.h"
 

@@ -19,6 +19,13 @@ std::string ImageExtension(const std::filesystem::path& path);
 // True when the path's extension is one of kSupportedImageExtensions (".PNG" counts).
 bool IsSupportedImageExtension(const std::filesystem::path& path);
 
+// True when a folder of that name exists.
+bool IsExistingFolder(const std::filesystem::path& path);
+
+// True when something other than a folder exists under that name. Special files (a FIFO, a
+// device) count, so that the conversion reports why it will not read them.
+bool IsExistingFile(const std::filesystem::path& path);
+
 // Every file with a supported extension below `folder`, at any depth, in folder-walk order
 // (ForEachFileRecursive: hidden entries left out, unreadable folders skipped silently).
 std::vector<std::filesystem::path> EnumerateSupportedImages(const std::filesystem::path& folder);

@@ -1,4 +1,4 @@
-#include "cli/output_naming.h"
+#include "shared/output_naming.h"
 
 #include <string>
 #include <system_error>

@@ -1,4 +1,6 @@
-#include "cli/image_files.h"
+#include "shared/image_files.h"
+
+#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -22,6 +24,19 @@ bool IsSupportedImageExtension(const std::filesystem::path& path)
         }
     }
     return false;
+}
+
+bool IsExistingFolder(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool IsExistingFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::vector<std::filesystem::path> EnumerateSupportedImages(const std::filesystem::path& folder)
