@@ -21,7 +21,7 @@ struct SourceOklabImage {
     std::int32_t Height = 0;
 };
 
-// The seven tuning values of one downsampling stage, in record order.
+// The seven tuning values of one downsampling stage, in the order the profile tables list them.
 struct StageTuningProfile {
     float CenterWeight;
     float DetailWeight;

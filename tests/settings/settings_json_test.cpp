@@ -11,7 +11,7 @@ namespace {
 
 const std::vector<std::uint32_t> kAllSizes{16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
-TEST(SettingsJson, DefaultsAreTheDocumentedRecord)
+TEST(SettingsJson, DefaultsAreEverySizeSquareBesideTheSourceAndNoLanguage)
 {
     const AppSettings defaults;
     EXPECT_EQ(defaults.Language, std::optional<std::string>(""));
