@@ -18,7 +18,7 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
-#include "engine/test_images.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const std::vector<std::uint8_t>& IconRgba(int side)
     static std::map<int, std::vector<std::uint8_t>> cache;
     auto it = cache.find(side);
     if (it == cache.end()) {
-        it = cache.emplace(side, testing::MakeIconRgba(side, side, 42)).first;
+        it = cache.emplace(side, test::MakeIconRgba(side, side, 42)).first;
     }
     return it->second;
 }

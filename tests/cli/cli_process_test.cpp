@@ -66,6 +66,8 @@ TEST_F(CliProcessTest, HelpWordIsAnInputWhenSuchAnEntryExists)
     EXPECT_TRUE(Exists("version/b.ico"));
 }
 
+// One run per message and parsing rule; the size and shape spellings are covered in process
+// by the option tests.
 TEST_F(CliProcessTest, UsageErrors)
 {
     Image("a.png");
@@ -76,20 +78,11 @@ TEST_F(CliProcessTest, UsageErrors)
     };
     const std::vector<Case> cases = {
         {{"a.png", "-o"}, "Error: Missing argument for -o/--output option.\n"},
-        {{"a.png", "--output"}, "Error: Missing argument for -o/--output option.\n"},
         {{"a.png", "-s"}, "Error: Missing argument for -s/--sizes option.\n"},
-        {{"a.png", "--sizes"}, "Error: Missing argument for -s/--sizes option.\n"},
-        {{"a.png", "-c"},
-         "Error: Missing argument for --shape option. Use 'square', 'rounded', or 'circle'.\n"},
         {{"a.png", "--clip"},
          "Error: Missing argument for --shape option. Use 'square', 'rounded', or 'circle'.\n"},
         {{"a.png", "--shape", "Hex"}, "Error: Invalid shape 'hex'. Supported shapes: square, rounded, circle.\n"},
-        {{"a.png", "-c", ""}, "Error: Invalid shape ''. Supported shapes: square, rounded, circle.\n"},
-        {{"-s", "16, ,32", "a.png"}, kInvalidSizes},
         {{"-s", "0,16", "a.png"}, kInvalidSizes},
-        {{"-s", "257", "a.png"}, kInvalidSizes},
-        {{"-s", "16px", "a.png"}, kInvalidSizes},
-        {{"-s", ",", "a.png"}, kInvalidSizes},
         {{"-s", "16", "-s", "0"}, kInvalidSizes},  // the first error ends the parse, inputs or not
         {{"-c", "hex", "-o"}, "Error: Invalid shape 'hex'. Supported shapes: square, rounded, circle.\n"},
         {{"--subfolder"}, "Error: No input files or directories specified.\n", true},

@@ -11,14 +11,14 @@
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
 #include "reference_engine.h"
-#include "test_images.h"
+#include "support/test_images.h"
 
 namespace facetry {
 namespace {
 
-using testing::CountDiffering;
-using testing::Fingerprint;
-using testing::PlanesOf;
+using test::CountDiffering;
+using test::Fingerprint;
+using test::PlanesOf;
 
 enum class Tier { Crisp, HighRes };
 
@@ -66,7 +66,7 @@ TEST(GoldenFrames, EngineFramesMatchThePinnedPlainFrames)
         {"noise 97 -> 40", true, 97, 40, Tier::HighRes, 0xeb06202dce31a85cull},
     };
     for (const auto& c : cases) {
-        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 21) : testing::MakeIconRgba(c.side, c.side, 21);
+        const auto rgba = c.noise ? test::MakeNoiseRgba(c.side, c.side, 21) : test::MakeIconRgba(c.side, c.side, 21);
         const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
         const RgbaBuffer plain = PlainFrame(source, c.size, c.tier);
         const RgbaBuffer engine = EngineFrame(source, c.size, c.tier);
@@ -89,7 +89,7 @@ TEST(GoldenFrames, UpscaledFramesArePinned)
         {"icon 100 -> 256", 100, 256, 0xceb5ec0bad7b86b9ull},
     };
     for (const auto& c : cases) {
-        const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(c.side, c.side, 21), c.side, c.side);
+        const SourceOklabImage source = PlanesOf(test::MakeIconRgba(c.side, c.side, 21), c.side, c.side);
         const RgbaBuffer frame = RenderUpscaledPixels(source, c.size);
         EXPECT_EQ(Fingerprint(frame.Pixels), c.fingerprint)
             << c.name << ": frame now has fingerprint 0x" << std::hex << Fingerprint(frame.Pixels);

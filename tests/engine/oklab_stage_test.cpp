@@ -13,13 +13,13 @@
 #include "engine/parallel.h"
 #include "engine/tier_engines.h"
 #include "reference_engine.h"
-#include "test_images.h"
+#include "support/test_images.h"
 
 namespace facetry {
 namespace {
 
-using testing::CountDiffering;
-using testing::PlanesOf;
+using test::CountDiffering;
+using test::PlanesOf;
 
 struct FastVsPlainCase {
     const char* name;
@@ -40,7 +40,7 @@ TEST(OklabStage, FastFormMatchesThePlainFormOnManyInputs)
     const StageTuningProfile profiles[] = {CrispPreStageProfile(), CrispMainProfile(16), HighResProfile(32),
                                            HighResProfile(256)};
     for (const auto& c : cases) {
-        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.width, c.height, 7) : testing::MakeIconRgba(c.width, c.height, 7);
+        const auto rgba = c.noise ? test::MakeNoiseRgba(c.width, c.height, 7) : test::MakeIconRgba(c.width, c.height, 7);
         const SourceOklabImage source = PlanesOf(rgba, c.width, c.height);
         for (const auto& profile : profiles) {
             const SourceOklabImage plain = reference::EvaluateOklabStage(source, c.n, profile);
@@ -78,7 +78,7 @@ TEST(OklabStage, UniformOpaqueSourceGivesItsColourWithChromaGain)
     } shapes[] = {{30, 7}, {48, 16}, {16, 16}, {5, 1}};
     for (const auto& shape : shapes) {
         const SourceOklabImage source =
-            PlanesOf(testing::MakeUniformRgba(shape.side, shape.side, 180, 70, 40, 255), shape.side, shape.side);
+            PlanesOf(test::MakeUniformRgba(shape.side, shape.side, 180, 70, 40, 255), shape.side, shape.side);
         float L, a, b;
         RgbToOklab(180, 70, 40, L, a, b);
         for (const auto& profile : AllProfiles()) {
@@ -110,7 +110,7 @@ TEST(OklabStage, ClearAndFaintFootprints)
     };
     const StageTuningProfile& profile = CrispMainProfile(16);
     for (const auto& c : cases) {
-        const SourceOklabImage source = PlanesOf(testing::MakeUniformRgba(32, 32, 250, 250, 0, c.alpha), 32, 32);
+        const SourceOklabImage source = PlanesOf(test::MakeUniformRgba(32, 32, 250, 250, 0, c.alpha), 32, 32);
         const SourceOklabImage out = EvaluateOklabStage(source, 16, profile);
         const RgbaBuffer pixels = ConvertOklabStageToRgba(out, profile.AlphaCurve);
         for (std::size_t i = 0; i < out.L.size(); ++i) {
@@ -208,7 +208,7 @@ TEST(OklabStage, IdentityProfileUsesOnlyTheOwnFootprint)
 {
     const int side = 40;
     const std::uint32_t n = 8;  // 5 x 5 footprints
-    std::vector<std::uint8_t> rgba = testing::MakeNoiseRgba(side, side, 11);
+    std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(side, side, 11);
     // The footprint of output (2, 3) is x 15..19, y 10..14. Opaque there, so that the bleed does not
     // carry the changes below into it.
     auto inFootprint = [](int x, int y) { return x >= 15 && x < 20 && y >= 10 && y < 15; };
@@ -275,7 +275,7 @@ TEST(OklabStage, EveryInstructionSetGivesTheSameBits)
         std::uint32_t n;
     } cases[] = {{false, 150, 37}, {true, 61, 20}, {false, 64, 16}, {true, 33, 33}, {false, 200, 9}};
     for (const auto& c : cases) {
-        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 3) : testing::MakeIconRgba(c.side, c.side, 3);
+        const auto rgba = c.noise ? test::MakeNoiseRgba(c.side, c.side, 3) : test::MakeIconRgba(c.side, c.side, 3);
         const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
         for (const auto& profile : {CrispPreStageProfile(), CrispMainProfile(16), HighResProfile(40)}) {
             const SourceOklabImage portable = EvaluateOklabStage(source, c.n, profile, StageKernel::Portable);
@@ -303,7 +303,7 @@ TEST(OklabStage, SequentialKernelEqualsThePlainFormBitForBit)
         std::uint32_t n;
     } cases[] = {{false, 150, 48}, {true, 61, 20}, {false, 64, 16}, {true, 33, 33}, {false, 200, 9}, {false, 97, 24}};
     for (const auto& c : cases) {
-        const auto rgba = c.noise ? testing::MakeNoiseRgba(c.side, c.side, 5) : testing::MakeIconRgba(c.side, c.side, 5);
+        const auto rgba = c.noise ? test::MakeNoiseRgba(c.side, c.side, 5) : test::MakeIconRgba(c.side, c.side, 5);
         const SourceOklabImage source = PlanesOf(rgba, c.side, c.side);
         for (const auto& profile : {CrispPreStageProfile(), CrispMainProfile(16), CrispMainProfile(24)}) {
             const SourceOklabImage plain = reference::EvaluateOklabStage(source, c.n, profile);
@@ -323,7 +323,7 @@ TEST(OklabStage, SequentialKernelEqualsThePlainFormBitForBit)
 
 TEST(OklabStage, ResultDoesNotDependOnThreadCount)
 {
-    const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(150, 150, 2), 150, 150);
+    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(150, 150, 2), 150, 150);
     const std::size_t saved = ParallelThreadLimit();
     SetParallelThreadLimit(1);
     const SourceOklabImage one = EvaluateOklabStage(source, 37, CrispPreStageProfile());

@@ -14,7 +14,7 @@
 #include "engine/ico_builder.h"
 #include "engine/parallel.h"
 #include "reference_engine.h"
-#include "test_images.h"
+#include "support/test_images.h"
 
 namespace facetry {
 namespace {
@@ -222,7 +222,7 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
 TEST(SourceImage, ExtractOfALargeImageIsThePlainExportBled)
 {
     const int width = 333, height = 257;  // several export bands, the last one short
-    const std::vector<std::uint8_t> rgba = testing::MakeNoiseRgba(width, height, 8);
+    const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(width, height, 8);
     Magick::Image image = CreateImageFromRgbaBuffer(rgba, width, height);
     SourceOklabImage planes;
     const auto bled = ExtractAndBleedRgbaBuffer(image, planes);

@@ -9,12 +9,12 @@
 #include "engine/color.h"
 #include "engine/parallel.h"
 #include "engine/upscaler.h"
-#include "test_images.h"
+#include "support/test_images.h"
 
 namespace facetry {
 namespace {
 
-using testing::PlanesOf;
+using test::PlanesOf;
 
 // One frame renderer: RenderCrispArtisanPixels, RenderHighResOklabPixels or RenderUpscaledPixels.
 using Engine = RgbaBuffer (*)(const SourceOklabImage&, std::uint32_t);
@@ -100,7 +100,7 @@ TEST(Engines, FlatOpaqueSourceGivesItsColourWithTheProfilesChromaGain)
         {RenderHighResOklabPixels, nullptr, HighResProfile(256), 515, 256},
     };
     for (const auto& c : cases) {
-        const SourceOklabImage source = PlanesOf(testing::MakeUniformRgba(c.side, c.side, 40, 160, 220, 255), c.side, c.side);
+        const SourceOklabImage source = PlanesOf(test::MakeUniformRgba(c.side, c.side, 40, 160, 220, 255), c.side, c.side);
         const RgbaBuffer frame = c.engine(source, c.size);
         float L, a, b;
         RgbToOklab(40, 160, 220, L, a, b);
@@ -144,7 +144,7 @@ TEST(Engines, DegenerateSources)
     };
     for (const auto& c : cases) {
         const SourceOklabImage source =
-            PlanesOf(testing::MakeUniformRgba(c.width, c.height, 90, 30, 200, c.alpha), c.width, c.height);
+            PlanesOf(test::MakeUniformRgba(c.width, c.height, 90, 30, 200, c.alpha), c.width, c.height);
         const RgbaBuffer frame = c.engine(source, c.size);
         ASSERT_EQ(frame.Width, static_cast<int>(c.size)) << c.name;
         ASSERT_EQ(frame.Height, static_cast<int>(c.size)) << c.name;
@@ -172,7 +172,7 @@ TEST(Engines, SourceWithoutPixelsGivesClearFrames)
 
 TEST(Engines, FramesDoNotDependOnThreadCountOrConcurrency)
 {
-    const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(200, 200, 4), 200, 200);
+    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(200, 200, 4), 200, 200);
     const struct {
         Engine engine;
         std::uint32_t size;
@@ -197,7 +197,7 @@ TEST(Engines, FramesDoNotDependOnThreadCountOrConcurrency)
 
 TEST(Engines, ImageFormsHoldTheSamePixels)
 {
-    const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(90, 90, 6), 90, 90);
+    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(90, 90, 6), 90, 90);
     const struct {
         std::uint32_t size;
         bool crisp;

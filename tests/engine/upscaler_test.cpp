@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "test_images.h"
+#include "support/test_images.h"
 
 namespace facetry {
 namespace {
 
-using testing::MakeUniformRgba;
-using testing::PlanesOf;
+using test::MakeUniformRgba;
+using test::PlanesOf;
 
 std::array<std::uint8_t, 4> PixelAt(const RgbaBuffer& b, int x, int y)
 {
@@ -151,7 +151,7 @@ TEST(Upscaler, AlphaEdgeIsSteepenedAndBounded)
 
 TEST(Upscaler, ImageFormHoldsTheSamePixels)
 {
-    const SourceOklabImage source = PlanesOf(testing::MakeIconRgba(12, 12, 3), 12, 12);
+    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(12, 12, 3), 12, 12);
     Magick::Image image = RenderUpscaledFrame(source, 40);
     ASSERT_EQ(image.columns(), 40u);
     ASSERT_EQ(image.rows(), 40u);

@@ -1,9 +1,8 @@
-// The language choice as a whole process makes it: a copy of this test program runs in a
+// The language choice as a whole process makes it: a copy of a small probe program runs in a
 // temporary folder, with a settings.json of the test's making beside it, and reports the
 // language it chose.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,35 +17,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRoleVariable = "FACETRY_TEST_CHILD_ROLE";
-
-// Only does something inside the copied program.
-TEST(LanguageChild, Run)
-{
-    const char* role = std::getenv(kRoleVariable);
-    if (role == nullptr) {
-        GTEST_SKIP() << "runs only as a child of LanguageInProcess tests";
-    }
-    if (std::string(role) == "switch") {
-        Strings::SwitchLanguage();
-    }
-    std::printf("LANGUAGE=%s\n", Strings::IsJapanese() ? "ja" : "en");
-}
-
 class LanguageInProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program_ = temp_ / "resources_tests";
-        fs::copy_file(fs::read_symlink("/proc/self/exe"), program_);
+        program_ = temp_ / "language_probe";
+        fs::copy_file(FACETRY_TEST_LANGUAGE_PROBE, program_);
     }
 
     // Runs the copy and returns the language it reports ("ja" or "en").
     std::string Run(std::optional<std::string> facetryLang, const std::string& lang, const char* role = "report")
     {
         test::ChildOptions options;
-        options.args = {"--gtest_filter=LanguageChild.Run"};
-        options.environment = {{kRoleVariable, role},      {"FACETRY_LANG", facetryLang},
+        options.args = {role};
+        options.environment = {{"FACETRY_LANG", facetryLang},
                                {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
                                {"LC_MESSAGES", std::nullopt}, {"LANG", lang}};
         const auto result = test::RunChild(program_, options);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-namespace facetry::testing {
+namespace facetry::test {
 
 std::vector<std::uint8_t> MakeIconRgba(int width, int height, std::uint32_t seed)
 {
@@ -108,4 +108,4 @@ std::uint64_t Fingerprint(const std::vector<std::uint8_t>& bytes)
     return hash;
 }
 
-}  // namespace facetry::testing
+}  // namespace facetry::test
