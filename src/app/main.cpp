@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "engine/ico_builder.h"
 #include "platform/console_output.h"
+#include "platform/process_arguments.h"
 #include "resources/strings.h"
 
 #ifdef FACETRY_HAVE_GUI
@@ -26,8 +28,9 @@ int main(int argc, char** argv)
     }
 
     facetry::InitializeConsoleOutput();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const int exitCode = facetry::CliRunner::RunAsync(std::move(args)).get();
+    // UTF-8 from the system's own form of the arguments (on Windows the wide command line).
+    std::vector<std::string> args = facetry::ProcessArguments(argc, argv);
+    const int exitCode = facetry::CliRunner::RunAsync(std::move(args), &facetry::IcoBuilder::ConvertImageToIco).get();
     facetry::FlushConsoleSinks();
     return exitCode;
 }

@@ -9,7 +9,6 @@
 
 #include "shared/image_files.h"
 #include "shared/output_naming.h"
-#include "engine/ico_builder.h"
 #include "platform/console_output.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
@@ -176,10 +175,10 @@ std::string ShapeLabel(IconShape shape)
 }
 
 // Converts one image on a worker thread and waits for it; errors come back to the caller.
-void ConvertOnWorker(const fs::path& image, const fs::path& output, const std::vector<std::uint32_t>& sizes,
-                     IconShape shape)
+void ConvertOnWorker(const IconConverter& convert, const fs::path& image, const fs::path& output,
+                     const std::vector<std::uint32_t>& sizes, IconShape shape)
 {
-    std::async(std::launch::async, [&] { IcoBuilder::ConvertImageToIco(image, output, sizes, shape); }).get();
+    std::async(std::launch::async, [&] { convert(image, output, sizes, shape); }).get();
 }
 
 }  // namespace
@@ -264,7 +263,7 @@ fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::opti
     return GenerateUniqueIcoPath(imagePath, sourceFolder);
 }
 
-int CliRunner::Run(const std::vector<std::string>& args)
+int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& convert)
 {
     // Help and version requests win over everything else.
     if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsHelpOption(a); }) ||
@@ -310,7 +309,7 @@ int CliRunner::Run(const std::vector<std::string>& args)
             if (!folder.empty()) {
                 fs::create_directories(folder);
             }
-            ConvertOnWorker(image, output, sizes, options->shape);
+            ConvertOnWorker(convert, image, output, sizes, options->shape);
             WriteOutputLine("[OK] " + name + " -> " + PathToUtf8(output));
             ++succeeded;
         } catch (const std::exception& error) {
@@ -326,9 +325,10 @@ int CliRunner::Run(const std::vector<std::string>& args)
     return failed > 0 ? 1 : 0;
 }
 
-std::future<int> CliRunner::RunAsync(std::vector<std::string> args)
+std::future<int> CliRunner::RunAsync(std::vector<std::string> args, IconConverter convert)
 {
-    return std::async(std::launch::async, [args = std::move(args)] { return Run(args); });
+    return std::async(std::launch::async,
+                      [args = std::move(args), convert = std::move(convert)] { return Run(args, convert); });
 }
 
 }  // namespace facetry

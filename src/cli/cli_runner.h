@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,16 +14,22 @@
 
 namespace facetry {
 
+// One conversion: reads the picture at the first path and writes an icon with the sizes and
+// shape to the second; throws with a readable message on failure. The program passes
+// IcoBuilder::ConvertImageToIco.
+using IconConverter = std::function<void(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                                         std::span<const std::uint32_t> sizes, IconShape shape)>;
+
 // The command-line face: options, input expansion, one conversion after another, one result
 // line per image and a summary. Prints through the console sinks (InitializeConsoleOutput).
 class CliRunner {
 public:
     // Runs the whole command line (arguments without the program name) on a thread of its own;
     // the future yields the exit code: 0, or 1 for bad usage or any failed image.
-    static std::future<int> RunAsync(std::vector<std::string> args);
+    static std::future<int> RunAsync(std::vector<std::string> args, IconConverter convert);
 
     // The same run on the calling thread. Conversions still run on a worker thread, one at a time.
-    static int Run(const std::vector<std::string>& args);
+    static int Run(const std::vector<std::string>& args, const IconConverter& convert);
 
     // "-h", "--help", "-help", "/?", "/h", "/help" in any letter case.
     static bool IsHelpOption(std::string_view arg);

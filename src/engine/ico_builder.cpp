@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/file_error.h"
+#include "engine/ico_layout.h"
 #include "engine/icon_sizes.h"
 #include "engine/image_library.h"
 #include "engine/image_limits.h"
@@ -24,6 +25,7 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
+#include "platform/new_file.h"
 
 namespace facetry {
 
@@ -172,16 +174,6 @@ struct TemporaryFile {
     std::FILE* Handle = nullptr;
 };
 
-// Opens for writing only when no file of that name exists yet.
-std::FILE* OpenNewFile(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
-#else
-    return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
 // Longest file name the file systems the program writes to allow (bytes here, UTF-16 units on
 // Windows; a UTF-8 name is never shorter in UTF-16 units than in bytes).
 constexpr std::size_t kMaxFileNameLength = 255;
@@ -312,7 +304,10 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
     Magick::Blob encoded;
     Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
     frames.clear();
-    ReplaceFileAtomically(outputPath, encoded);
+    // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
+    const std::vector<std::uint8_t> icon =
+        StorePngEntriesFirst({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
+    ReplaceFileAtomically(outputPath, Magick::Blob(icon.data(), icon.size()));
 }
 
 }  // namespace

@@ -16,29 +16,9 @@
 #include <QUrl>
 
 #include "gui/dropfiles_parser.h"
+#include "platform/native_drop.h"
 #include "platform/path_identity.h"
-
-// On Windows the drop's own CF_HDROP block (clipboard format 15) is reached through a MIME
-// converter that Qt consults with the drop's IDataObject; the public converter interface exists
-// from Qt 6.6 on. With an older Qt the block is still read by Qt itself for QMimeData::urls(),
-// which is the first source tried.
-#if defined(_WIN32)
-#include <QtGlobal>
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-#define FACETRY_HDROP_CONVERTER 1
-#include <QGuiApplication>
-#include <QtGui/qwindowsmimeconverter.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <objidl.h>
-#include <ole2.h>
-#if defined(_MSC_VER)
-#pragma comment(lib, "ole32.lib")
-#endif
-#endif
-#endif
+#include "platform/path_text.h"
 
 namespace facetry {
 namespace {
@@ -46,11 +26,10 @@ namespace {
 // How the Windows drop-file formats appear among a drop's formats. Qt names a Windows clipboard
 // format that has no MIME type of its own application/x-qt-windows-mime;value="<name>", so the
 // shell's single-name formats arrive as "FileNameW" and "FileName" on Windows and from any
-// program elsewhere that offers them under those names. CF_HDROP is a predefined format without
-// a registered name; the name below stands for it: on Windows the converter further down answers
-// it with the drop's real CF_HDROP block, elsewhere it is read from whoever offers a format of
-// that name (holding DROPFILES bytes).
-const QString kHDropFormat = QStringLiteral("application/x-qt-windows-mime;value=\"CF_HDROP\"");
+// program elsewhere that offers them under those names. The CF_HDROP block has a name of its own
+// in the platform layer (kDropFilesFormat); on Windows it is answered with the drop's real
+// block, elsewhere it is read from whoever offers a format of that name (holding DROPFILES bytes).
+const QString kHDropFormat = QString::fromLatin1(kDropFilesFormat);
 const QString kFileNameWFormat = QStringLiteral("application/x-qt-windows-mime;value=\"FileNameW\"");
 const QString kFileNameAFormat = QStringLiteral("application/x-qt-windows-mime;value=\"FileName\"");
 
@@ -62,12 +41,8 @@ std::span<const std::uint8_t> AsBytes(const QByteArray& bytes)
 // The program's one notion of "the same file": full paths, exact on POSIX, case-blind on Windows.
 std::string IdentityOf(const QString& path)
 {
-#if defined(_WIN32)
-    return PathIdentityKey(std::filesystem::path(path.toStdWString()));
-#else
-    // The bytes the file system sees for this name (never fails, unlike a UTF-16 conversion).
-    return PathIdentityKey(std::filesystem::path(QFile::encodeName(path).toStdString()));
-#endif
+    return PathIdentityKey(PathFromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
+                                                             static_cast<std::size_t>(path.size()))));
 }
 
 bool ContainsPath(const QStringList& list, const QString& path)
@@ -147,71 +122,6 @@ private:
     QObject& event_;
 };
 
-#if defined(FACETRY_HDROP_CONVERTER)
-// Answers kHDropFormat with the bytes of the drop's CF_HDROP block, read with the request
-// FORMATETC{CF_HDROP, no target device, DVASPECT_CONTENT, all indexes, TYMED_HGLOBAL}. The
-// medium is released as soon as the bytes are copied. Converts nothing in the other direction
-// and adds no format to the drop's list.
-class HDropMimeConverter final : public QWindowsMimeConverter {
-public:
-    bool canConvertFromMime(const FORMATETC&, const QMimeData*) const override { return false; }
-    bool convertFromMime(const FORMATETC&, const QMimeData*, STGMEDIUM*) const override { return false; }
-    QList<FORMATETC> formatsForMime(const QString&, const QMimeData*) const override { return {}; }
-    QString mimeForFormat(const FORMATETC&) const override { return {}; }
-
-    bool canConvertToMime(const QString& mimeType, IDataObject* dataObject) const override
-    {
-        if (mimeType != kHDropFormat || dataObject == nullptr)
-            return false;
-        FORMATETC request = Request();
-        return dataObject->QueryGetData(&request) == S_OK;
-    }
-
-    QVariant convertToMime(const QString& mimeType, IDataObject* dataObject, QMetaType) const override
-    {
-        if (mimeType != kHDropFormat || dataObject == nullptr)
-            return {};
-        FORMATETC request = Request();
-        STGMEDIUM medium{};
-        if (FAILED(dataObject->GetData(&request, &medium)))
-            return {};
-        QByteArray bytes;
-        if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
-            if (const void* block = GlobalLock(medium.hGlobal)) {
-                bytes = QByteArray(static_cast<const char*>(block), static_cast<qsizetype>(GlobalSize(medium.hGlobal)));
-                GlobalUnlock(medium.hGlobal);
-            }
-        }
-        ReleaseStgMedium(&medium);
-        return bytes;
-    }
-
-private:
-    static FORMATETC Request()
-    {
-        FORMATETC request{};
-        request.cfFormat = CF_HDROP;
-        request.ptd = nullptr;
-        request.dwAspect = DVASPECT_CONTENT;
-        request.lindex = -1;
-        request.tymed = TYMED_HGLOBAL;
-        return request;
-    }
-};
-
-// Registered once, on first use with a running application; Qt owns and deletes it.
-void EnsureHDropConverter()
-{
-    static const bool registered = [] {
-        if (qGuiApp == nullptr)
-            return false;
-        new HDropMimeConverter();
-        return true;
-    }();
-    (void)registered;
-}
-#endif
-
 std::optional<NativeDropData> FindNativeData(const DragData& data)
 {
     const QStringList formats = data.Formats();
@@ -219,13 +129,9 @@ std::optional<NativeDropData> FindNativeData(const DragData& data)
         return formats.contains(format, Qt::CaseInsensitive) ? data.Bytes(format) : QByteArray();
     };
     NativeDropData native;
-#if defined(FACETRY_HDROP_CONVERTER)
-    // Not among the listed formats: the converter answers it only when asked.
-    EnsureHDropConverter();
-    native.HDrop = data.Bytes(kHDropFormat);
-#else
-    native.HDrop = read(kHDropFormat);
-#endif
+    // Where the system's reader is in place the block is not among the listed formats: it is
+    // answered only when asked for.
+    native.HDrop = EnsureDropFilesReader() ? data.Bytes(kHDropFormat) : read(kHDropFormat);
     native.FileNameW = read(kFileNameWFormat);
     native.FileNameA = read(kFileNameAFormat);
     if (native.HDrop.isEmpty() && native.FileNameW.isEmpty() && native.FileNameA.isEmpty())

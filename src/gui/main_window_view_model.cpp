@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/icon_sizes.h"
+#include "platform/folder_display_name.h"
 #include "resources/app_version.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
@@ -24,39 +25,10 @@ bool Contains(const std::array<std::uint32_t, N>& sizes, std::uint32_t size)
     return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
 }
 
-bool IsSeparator(QChar c)
+// The output pill names a folder by its last component (platform/folder_display_name.h).
+QString FolderLabel(const QString& path)
 {
-#ifdef _WIN32
-    return c == u'\\' || c == u'/';
-#else
-    return c == u'/';
-#endif
-}
-
-// The last component of a folder path, the way the output pill names it: trailing
-// separators do not count, and a root (which has no last component) is shown whole.
-QString FolderDisplayName(const QString& path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && IsSeparator(path[end - 1])) {
-        --end;
-    }
-#ifdef _WIN32
-    // "D:\" keeps its separator: it is the root of the drive, not a folder named "D:".
-    if (end == 2 && path.size() > 2 && path[1] == u':') {
-        return path;
-    }
-#endif
-    qsizetype start = end;
-    while (start > 0 && !IsSeparator(path[start - 1])
-#ifdef _WIN32
-           && path[start - 1] != u':'
-#endif
-    ) {
-        --start;
-    }
-    const QString name = path.mid(start, end - start);
-    return name.isEmpty() ? path : name;
+    return Text(FolderDisplayName(path.toStdString()));
 }
 
 // Clears a flag when the scope ends, also when it is left by an error.
@@ -317,7 +289,7 @@ QVariant MainWindowViewModel::CustomOutputDirectoryValue() const
 QString MainWindowViewModel::CustomFolderDisplayName() const
 {
     if (HasCustomFolder()) {
-        return FolderDisplayName(*customOutputDirectory_);
+        return FolderLabel(*customOutputDirectory_);
     }
     return Text(Strings::SelectFolderPrompt());
 }

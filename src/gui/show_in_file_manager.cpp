@@ -5,7 +5,7 @@
 #include "platform/file_manager.h"
 #include "platform/path_text.h"
 
-#if defined(FACETRY_HAVE_QTDBUS) && !defined(_WIN32)
+#if defined(FACETRY_HAVE_QTDBUS)
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -25,7 +25,7 @@ void OpenContainingFolder(const QString& path)
 
 void ShowFileInFileManager(const QString& path)
 {
-#if defined(FACETRY_HAVE_QTDBUS) && !defined(_WIN32)
+#if defined(FACETRY_HAVE_QTDBUS)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(

@@ -17,6 +17,10 @@ inline std::filesystem::path PathFromUtf8(std::string_view text)
 #endif
 }
 
+// A path from UTF-16 text, as a window toolkit hands file names over. Never fails: where paths
+// are bytes, an unpaired surrogate becomes U+FFFD.
+std::filesystem::path PathFromUtf16(std::u16string_view text);
+
 inline std::string PathToUtf8(const std::filesystem::path& path)
 {
 #ifdef _WIN32

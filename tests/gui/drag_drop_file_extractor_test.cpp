@@ -208,11 +208,12 @@ TEST(DragDropFileExtractor, TellsFilesApartByCaseOnlyWhereTheFileSystemDoes)
     upper.close();
     QMimeData data;
     data.setText(tree.Path("photo.png") + "\n" + tree.Path("PHOTO.PNG") + "\n" + tree.Path("photo.png"));
-#if defined(_WIN32)
-    const QStringList expected{tree.Path("photo.png")};
-#else
-    const QStringList expected{tree.Path("photo.png"), tree.Path("PHOTO.PNG")};
-#endif
+    // A file system that ignores case opened photo.png itself above: then the folder holds one
+    // file of that name and the two spellings name it.
+    const bool oneFile =
+        QDir(tree.Root()).entryList({QStringLiteral("photo.png"), QStringLiteral("PHOTO.PNG")}, QDir::Files).size() == 1;
+    const QStringList expected =
+        oneFile ? QStringList{tree.Path("photo.png")} : QStringList{tree.Path("photo.png"), tree.Path("PHOTO.PNG")};
     EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePathsAsync(&data)), Std(expected));
 }
 
