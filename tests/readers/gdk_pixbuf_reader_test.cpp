@@ -1,0 +1,204 @@
+// Icons the program writes, read by gdk-pixbuf: the image library behind GTK programs and the
+// desktop's thumbnails. Its icon reader streams the file and never goes back, picks the
+// bitmap entry with the most data (it reads no PNG entries) and takes the pixels from where
+// it stands once it has chosen. Every frame it can reach must be the frame the engine made.
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/ico_builder.h"
+#include "engine/ico_frames.h"
+#include "engine/ico_layout.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace facetry {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+struct Decoded {
+    RgbaBuffer Frame;
+    std::string Error;  // empty when the bytes were read
+};
+
+// The bytes through a gdk-pixbuf loader of the given type, fed in chunks as a file is read.
+Decoded DecodeWithGdkPixbuf(const Bytes& bytes, const char* type)
+{
+    constexpr std::size_t kChunk = 4096;
+    GError* error = nullptr;
+    std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new_with_type(type, &error),
+                                                                       g_object_unref);
+    bool ok = loader != nullptr;
+    for (std::size_t at = 0; ok && at < bytes.size(); at += kChunk) {
+        ok = gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, std::min(kChunk, bytes.size() - at), &error);
+    }
+    if (loader != nullptr) {
+        ok = gdk_pixbuf_loader_close(loader.get(), ok ? &error : nullptr) && ok;
+    }
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    Decoded decoded;
+    if (pixbuf == nullptr || gdk_pixbuf_get_n_channels(pixbuf) != 4 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+        decoded.Error = error != nullptr ? error->message : "no 8-bit RGBA picture";
+        g_clear_error(&error);
+        return decoded;
+    }
+    decoded.Frame.Width = gdk_pixbuf_get_width(pixbuf);
+    decoded.Frame.Height = gdk_pixbuf_get_height(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const auto rowLength = static_cast<std::size_t>(decoded.Frame.Width) * 4;
+    for (int y = 0; y < decoded.Frame.Height; ++y) {
+        const guchar* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+        decoded.Frame.Pixels.insert(decoded.Frame.Pixels.end(), row, row + rowLength);
+    }
+    return decoded;
+}
+
+void Put32(Bytes& bytes, std::size_t at, std::size_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// The icon as it is, but with a directory that lists only the chosen entries (in directory
+// order); every other byte stays where it is, so each entry's data keeps its place in the file.
+Bytes WithDirectoryCutTo(const Bytes& icon, const std::vector<std::size_t>& keep)
+{
+    Bytes cut = icon;
+    Put32(cut, 2, 1 | (keep.size() << 16));  // type 1 (icon), then the entry count
+    for (std::size_t slot = 0; slot < keep.size(); ++slot) {
+        std::copy_n(icon.begin() + static_cast<std::ptrdiff_t>(6 + 16 * keep[slot]), 16,
+                    cut.begin() + static_cast<std::ptrdiff_t>(6 + 16 * slot));
+    }
+    return cut;
+}
+
+::testing::AssertionResult SameFrame(const Decoded& decoded, const RgbaBuffer& expected)
+{
+    if (!decoded.Error.empty()) {
+        return ::testing::AssertionFailure() << "gdk-pixbuf could not read it: " << decoded.Error;
+    }
+    if (decoded.Frame.Width != expected.Width || decoded.Frame.Height != expected.Height) {
+        return ::testing::AssertionFailure() << "gdk-pixbuf read " << decoded.Frame.Width << "x" << decoded.Frame.Height
+                                             << " instead of " << expected.Width << "x" << expected.Height;
+    }
+    const std::size_t differing = test::CountDiffering(decoded.Frame, expected, 0);
+    if (differing != 0) {
+        return ::testing::AssertionFailure() << differing << " pixels differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+enum class Source { IconLike, Noise };
+
+struct ReaderCase {
+    const char* Name;
+    Source Picture;
+    int Side;
+    IconShape Shape;
+    std::vector<std::uint32_t> Sizes;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const std::vector<std::uint32_t> kDefaultSizes = {16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256};
+
+class GdkPixbufReaderTest : public ::testing::TestWithParam<ReaderCase> {
+protected:
+    // Converts the case's picture and returns the icon's bytes, its entries and the engine's
+    // frames as read back by the program.
+    void Convert()
+    {
+        const ReaderCase& c = GetParam();
+        test::EnsureMagick();
+        const std::vector<std::uint8_t> rgba = c.Picture == Source::Noise ? test::MakeNoiseRgba(c.Side, c.Side, 7)
+                                                                         : test::MakeIconRgba(c.Side, c.Side, 7);
+        Magick::Image picture(static_cast<std::size_t>(c.Side), static_cast<std::size_t>(c.Side), "RGBA",
+                              Magick::CharPixel, rgba.data());
+        picture.write("PNG32:" + (folder_ / "source.png").string());
+        IcoBuilder::ConvertImageToIco(folder_ / "source.png", folder_ / "out.ico", c.Sizes, c.Shape);
+        icon_ = ReadBytes(folder_ / "out.ico");
+        entries_ = ReadIcoEntrySpans(icon_);
+        frames_ = ReadIcoFrames(folder_ / "out.ico");
+        ASSERT_EQ(frames_.size(), entries_.size());
+    }
+
+    test::TempFolder folder_;
+    Bytes icon_;
+    std::vector<IcoEntrySpan> entries_;
+    std::vector<RgbaBuffer> frames_;
+};
+
+TEST_P(GdkPixbufReaderTest, ReadsTheWholeIconAsTheLargestBitmapFrame)
+{
+    Convert();
+    std::size_t chosen = entries_.size();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].IsPng && (chosen == entries_.size() || entries_[i].Length > entries_[chosen].Length)) {
+            chosen = i;
+        }
+    }
+    if (chosen == entries_.size()) {
+        GTEST_SKIP() << "only PNG entries: gdk-pixbuf's icon reader reads none of them (see the next test)";
+    }
+    EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(icon_, "ico"), frames_[chosen]));
+}
+
+// Each bitmap entry is made the reader's choice by listing it alone beside the PNG entries,
+// which the reader looks at and passes over first whenever they hold more data. A PNG entry
+// is read by gdk-pixbuf's PNG reader.
+TEST_P(GdkPixbufReaderTest, ReadsEveryFrameAtItsPlaceInTheFile)
+{
+    Convert();
+    std::vector<std::size_t> pngEntries;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].IsPng) {
+            pngEntries.push_back(i);
+        }
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].IsPng) {
+            const Bytes png(icon_.begin() + static_cast<std::ptrdiff_t>(entries_[i].Offset),
+                            icon_.begin() + static_cast<std::ptrdiff_t>(entries_[i].Offset + entries_[i].Length));
+            EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(png, "png"), frames_[i])) << "PNG entry " << frames_[i].Width;
+            continue;
+        }
+        std::vector<std::size_t> keep = pngEntries;
+        keep.push_back(i);
+        std::sort(keep.begin(), keep.end());
+        EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(WithDirectoryCutTo(icon_, keep), "ico"), frames_[i]))
+            << "bitmap entry " << frames_[i].Width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, GdkPixbufReaderTest,
+    ::testing::Values(ReaderCase{"DefaultSizesNoise", Source::Noise, 300, IconShape::Square, kDefaultSizes},
+                      ReaderCase{"DefaultSizesIconRounded", Source::IconLike, 300, IconShape::Rounded, kDefaultSizes},
+                      ReaderCase{"OddSizesNoise", Source::Noise, 200, IconShape::Circle, {1, 7, 255, 256}},
+                      ReaderCase{"OddSizesIcon", Source::IconLike, 256, IconShape::Square, {1, 7, 255, 256}},
+                      ReaderCase{"Single256", Source::Noise, 300, IconShape::Square, {256}},
+                      ReaderCase{"NoPngEntry", Source::IconLike, 100, IconShape::Square, {16, 48, 255}}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace facetry
