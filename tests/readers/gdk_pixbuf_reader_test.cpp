@@ -105,6 +105,64 @@ Bytes WithDirectoryCutTo(const Bytes& icon, const std::vector<std::size_t>& keep
     return ::testing::AssertionSuccess();
 }
 
+// An icon file as gdk-pixbuf sees it and as the program reads it back.
+struct IconUnderTest {
+    Bytes File;
+    std::vector<IcoEntrySpan> Entries;
+    std::vector<RgbaBuffer> Frames;  // the engine's frames, read back by the program
+};
+
+IconUnderTest LoadIcon(const std::filesystem::path& path)
+{
+    IconUnderTest icon{ReadBytes(path), {}, ReadIcoFrames(path)};
+    icon.Entries = ReadIcoEntrySpans(icon.File);
+    EXPECT_EQ(icon.Frames.size(), icon.Entries.size());
+    return icon;
+}
+
+// The whole file: the reader picks the bitmap entry with the most data.
+void ExpectWholeIconReadAsLargestBitmap(const IconUnderTest& icon)
+{
+    std::size_t chosen = icon.Entries.size();
+    for (std::size_t i = 0; i < icon.Entries.size(); ++i) {
+        if (!icon.Entries[i].IsPng &&
+            (chosen == icon.Entries.size() || icon.Entries[i].Length > icon.Entries[chosen].Length)) {
+            chosen = i;
+        }
+    }
+    if (chosen == icon.Entries.size()) {
+        GTEST_SKIP() << "only PNG entries: gdk-pixbuf's icon reader reads none of them";
+    }
+    EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(icon.File, "ico"), icon.Frames[chosen]));
+}
+
+// Each bitmap entry is made the reader's choice by listing it alone beside the PNG entries,
+// which the reader looks at and passes over first whenever they hold more data. A PNG entry
+// is read by gdk-pixbuf's PNG reader.
+void ExpectEveryFrameReadAtItsPlace(const IconUnderTest& icon)
+{
+    std::vector<std::size_t> pngEntries;
+    for (std::size_t i = 0; i < icon.Entries.size(); ++i) {
+        if (icon.Entries[i].IsPng) {
+            pngEntries.push_back(i);
+        }
+    }
+    for (std::size_t i = 0; i < icon.Entries.size(); ++i) {
+        const IcoEntrySpan& entry = icon.Entries[i];
+        if (entry.IsPng) {
+            const Bytes png(icon.File.begin() + static_cast<std::ptrdiff_t>(entry.Offset),
+                            icon.File.begin() + static_cast<std::ptrdiff_t>(entry.Offset + entry.Length));
+            EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(png, "png"), icon.Frames[i])) << "PNG entry " << icon.Frames[i].Width;
+            continue;
+        }
+        std::vector<std::size_t> keep = pngEntries;
+        keep.push_back(i);
+        std::sort(keep.begin(), keep.end());
+        EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(WithDirectoryCutTo(icon.File, keep), "ico"), icon.Frames[i]))
+            << "bitmap entry " << icon.Frames[i].Width;
+    }
+}
+
 enum class Source { IconLike, Noise };
 
 struct ReaderCase {
@@ -124,9 +182,8 @@ const std::vector<std::uint32_t> kDefaultSizes = {16, 20, 24, 32, 40, 48, 64, 72
 
 class GdkPixbufReaderTest : public ::testing::TestWithParam<ReaderCase> {
 protected:
-    // Converts the case's picture and returns the icon's bytes, its entries and the engine's
-    // frames as read back by the program.
-    void Convert()
+    // Converts the case's picture and loads the icon.
+    IconUnderTest Convert()
     {
         const ReaderCase& c = GetParam();
         test::EnsureMagick();
@@ -136,58 +193,28 @@ protected:
                               Magick::CharPixel, rgba.data());
         picture.write("PNG32:" + (folder_ / "source.png").string());
         IcoBuilder::ConvertImageToIco(folder_ / "source.png", folder_ / "out.ico", c.Sizes, c.Shape);
-        icon_ = ReadBytes(folder_ / "out.ico");
-        entries_ = ReadIcoEntrySpans(icon_);
-        frames_ = ReadIcoFrames(folder_ / "out.ico");
-        ASSERT_EQ(frames_.size(), entries_.size());
+        return LoadIcon(folder_ / "out.ico");
     }
 
     test::TempFolder folder_;
-    Bytes icon_;
-    std::vector<IcoEntrySpan> entries_;
-    std::vector<RgbaBuffer> frames_;
 };
 
 TEST_P(GdkPixbufReaderTest, ReadsTheWholeIconAsTheLargestBitmapFrame)
 {
-    Convert();
-    std::size_t chosen = entries_.size();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!entries_[i].IsPng && (chosen == entries_.size() || entries_[i].Length > entries_[chosen].Length)) {
-            chosen = i;
-        }
-    }
-    if (chosen == entries_.size()) {
-        GTEST_SKIP() << "only PNG entries: gdk-pixbuf's icon reader reads none of them (see the next test)";
-    }
-    EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(icon_, "ico"), frames_[chosen]));
+    ExpectWholeIconReadAsLargestBitmap(Convert());
 }
 
-// Each bitmap entry is made the reader's choice by listing it alone beside the PNG entries,
-// which the reader looks at and passes over first whenever they hold more data. A PNG entry
-// is read by gdk-pixbuf's PNG reader.
 TEST_P(GdkPixbufReaderTest, ReadsEveryFrameAtItsPlaceInTheFile)
 {
-    Convert();
-    std::vector<std::size_t> pngEntries;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].IsPng) {
-            pngEntries.push_back(i);
-        }
-    }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].IsPng) {
-            const Bytes png(icon_.begin() + static_cast<std::ptrdiff_t>(entries_[i].Offset),
-                            icon_.begin() + static_cast<std::ptrdiff_t>(entries_[i].Offset + entries_[i].Length));
-            EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(png, "png"), frames_[i])) << "PNG entry " << frames_[i].Width;
-            continue;
-        }
-        std::vector<std::size_t> keep = pngEntries;
-        keep.push_back(i);
-        std::sort(keep.begin(), keep.end());
-        EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(WithDirectoryCutTo(icon_, keep), "ico"), frames_[i]))
-            << "bitmap entry " << frames_[i].Width;
-    }
+    ExpectEveryFrameReadAtItsPlace(Convert());
+}
+
+// The window's own icon, made by the program (scripts/make-window-icon).
+TEST(GdkPixbufReaderWindowIconTest, ReadsEveryFrame)
+{
+    const IconUnderTest icon = LoadIcon(FACETRY_WINDOW_ICON);
+    ExpectWholeIconReadAsLargestBitmap(icon);
+    ExpectEveryFrameReadAtItsPlace(icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
