@@ -31,8 +31,6 @@ namespace facetry {
 
 namespace {
 
-constexpr std::uint32_t kLargestCrispSize = 24;
-
 std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetSizes)
 {
     std::vector<std::uint32_t> sizes(targetSizes.begin(), targetSizes.end());

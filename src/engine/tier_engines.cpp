@@ -30,6 +30,8 @@ constexpr std::array<SizeBand, 6> kHighResBands{{
     {256, {0.0f, 0.0f, 0.08f, 0.0f, 1.0f, 1.01f, 1.0f}},
 }};
 
+static_assert(kCrispBands.back().maxSize == kLargestCrispSize, "the crisp table ends where the crisp engine does");
+
 // The first band whose upper bound holds the size; sizes beyond the table take its last band.
 template <std::size_t N>
 const StageTuningProfile& BandFor(const std::array<SizeBand, N>& bands, std::uint32_t size)

@@ -9,6 +9,9 @@
 
 namespace facetry {
 
+// The largest size the crisp engine renders; the high-resolution engine takes the sizes above.
+inline constexpr std::uint32_t kLargestCrispSize = 24;
+
 // The tuning tables: the crisp pre-stage, the crisp main profile of a size up to 24 and the
 // high-resolution band of a size from 25 to 256.
 const StageTuningProfile& CrispPreStageProfile();
