@@ -12,11 +12,26 @@ namespace facetry {
 SettingsService& SettingsService::Instance()
 {
     // Never destroyed, so late readers at process exit still find it.
-    static SettingsService* service = new SettingsService(ExecutableDirectory() / "settings.json");
+    static SettingsService* service = [] {
+        const std::filesystem::path folder = ExecutableDirectory();
+        const std::filesystem::path path = ChooseSettingsPath(folder, CanCreateFilesIn(folder), UserConfigDirectory());
+        return new SettingsService(path, path.parent_path() != folder);
+    }();
     return *service;
 }
 
-SettingsService::SettingsService(std::filesystem::path settingsPath) : settingsPath_(std::move(settingsPath))
+std::filesystem::path SettingsService::ChooseSettingsPath(const std::filesystem::path& executableFolder,
+                                                          bool executableFolderWritable,
+                                                          const std::filesystem::path& userConfigFolder)
+{
+    if (executableFolderWritable || userConfigFolder.empty()) {
+        return executableFolder / "settings.json";
+    }
+    return userConfigFolder / "settings.json";
+}
+
+SettingsService::SettingsService(std::filesystem::path settingsPath, bool createFolder)
+    : settingsPath_(std::move(settingsPath)), createFolder_(createFolder)
 {
     current_ = LoadSettings();
 }
@@ -57,6 +72,10 @@ void SettingsService::SaveSettings()
     std::lock_guard lock(mutex_);
     try {
         const std::string text = SerializeSettingsJson(current_);
+        if (createFolder_) {
+            std::error_code ignored;
+            std::filesystem::create_directories(settingsPath_.parent_path(), ignored);
+        }
         std::ofstream file(settingsPath_, std::ios::binary | std::ios::trunc);
         if (file) {
             file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -20,7 +20,7 @@ struct ViewModelChoices {
     std::optional<std::string> CustomOutputDirectory;  // none when no folder is set
 };
 
-// Keeps the user's choices in settings.json beside the executable. Loads the file once, when
+// Keeps the user's choices in settings.json (where: ChooseSettingsPath). Loads the file once, when
 // created; rewrites it whole on every save. Never reports an error to its callers: a missing or
 // damaged file gives the defaults, a failed write leaves the choices in memory only.
 class SettingsService {
@@ -28,9 +28,17 @@ public:
     // The one service of the process, created (and loaded) on first use.
     static SettingsService& Instance();
 
-    // A service on an explicit settings file, loaded at once (the process's own uses
-    // ExecutableDirectory() / "settings.json").
-    explicit SettingsService(std::filesystem::path settingsPath);
+    // A service on an explicit settings file, loaded at once (the process's own uses the
+    // path ChooseSettingsPath gives for this executable and user). With `createFolder`, a save
+    // first creates the file's folder when it is missing.
+    explicit SettingsService(std::filesystem::path settingsPath, bool createFolder = false);
+
+    // settings.json beside the executable wherever the user may write there, as the program
+    // has always kept it; otherwise (an installed program in a system folder) in the user's
+    // configuration folder, when there is one.
+    static std::filesystem::path ChooseSettingsPath(const std::filesystem::path& executableFolder,
+                                                    bool executableFolderWritable,
+                                                    const std::filesystem::path& userConfigFolder);
 
     SettingsService(const SettingsService&) = delete;
     SettingsService& operator=(const SettingsService&) = delete;
@@ -54,6 +62,7 @@ public:
 
 private:
     std::filesystem::path settingsPath_;
+    bool createFolder_ = false;
     // Re-entrant: the update operations hold it across their change and the save inside them.
     std::recursive_mutex mutex_;
     AppSettings current_;

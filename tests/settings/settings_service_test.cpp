@@ -139,5 +139,39 @@ TEST(SettingsService, HostileFilesGiveDefaults)
     }
 }
 
+struct SettingsPlaceCase {
+    const char* Name;
+    bool ExecutableFolderWritable;
+    const char* UserConfigFolder;
+    const char* Expected;
+};
+
+class SettingsPlaceTest : public ::testing::TestWithParam<SettingsPlaceCase> {};
+
+TEST_P(SettingsPlaceTest, BesideTheExecutableWhereWritableElseTheUserConfigFolder)
+{
+    const SettingsPlaceCase& c = GetParam();
+    EXPECT_EQ(SettingsService::ChooseSettingsPath("/opt/facetry/bin", c.ExecutableFolderWritable, c.UserConfigFolder),
+              std::filesystem::path(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SettingsPlaceTest,
+    ::testing::Values(
+        SettingsPlaceCase{"Writable", true, "/home/a/.config/FacetryICO", "/opt/facetry/bin/settings.json"},
+        SettingsPlaceCase{"ReadOnly", false, "/home/a/.config/FacetryICO", "/home/a/.config/FacetryICO/settings.json"},
+        SettingsPlaceCase{"ReadOnlyAndNoUserFolder", false, "", "/opt/facetry/bin/settings.json"}),
+    [](const ::testing::TestParamInfo<SettingsPlaceCase>& info) { return std::string(info.param.Name); });
+
+TEST(SettingsService, AConfigurationFolderIsMadeOnTheFirstSaveOnly)
+{
+    TempFolder temp;
+    const std::filesystem::path path = temp / "config" / "FacetryICO" / "settings.json";
+    SettingsService service(path, true);
+    EXPECT_FALSE(std::filesystem::exists(temp / "config"));
+    service.UpdateLanguage("ja");
+    EXPECT_EQ(SettingsService(path).Current().Language, std::optional<std::string>("ja"));
+}
+
 }  // namespace
 }  // namespace facetry
