@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run gui test bench screenshots fuzz clean
+.PHONY: setup configure build run gui test test-windows bench screenshots fuzz clean
 
 setup:
 	./scripts/install-deps
@@ -22,6 +22,15 @@ gui: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The platform layer, settings, strings, option parsing, output naming, the folder walk, the
+# drop-files parser and the command-line runner built for Windows with MinGW-w64 and tested
+# under Wine (private prefix in build-windows/wineprefix).
+WINDOWS_BUILD_DIR ?= build-windows
+test-windows: setup
+	cmake -S tests/windows -B $(WINDOWS_BUILD_DIR) --toolchain $(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure
 
 bench: build
 	./scripts/bench $(BUILD_DIR)

@@ -122,7 +122,10 @@ void InitializeConsoleOutput()
 
     bool attached = false;
     if (!(outToFile && errToFile)) {
-        attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+        // ERROR_ACCESS_DENIED: the process is attached to a console already (a console build of
+        // the program, or a system that hands the parent's console to every child, as Wine
+        // does); that console is the one to use.
+        attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0 || ::GetLastError() == ERROR_ACCESS_DENIED;
     }
 
     const bool outRedirected = outToFile || (outType == FILE_TYPE_CHAR && !IsConsoleHandle(out));
