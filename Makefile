@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run gui test test-windows bench screenshots fuzz clean
+.PHONY: setup configure build run gui test test-windows install package bench screenshots fuzz clean
 
 setup:
 	./scripts/install-deps
@@ -39,6 +39,16 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	./scripts/fuzz $(FUZZ_SECONDS)
+
+# Installs the program, its desktop entry, icon, AppStream metadata and manual page under
+# CMAKE_INSTALL_PREFIX (/usr/local unless given), below DESTDIR when that is set:
+#   make install CMAKE_INSTALL_PREFIX=/usr DESTDIR=/tmp/stage
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) $(if $(CMAKE_INSTALL_PREFIX),--prefix "$(CMAKE_INSTALL_PREFIX)")
+
+# The Debian package, $(BUILD_DIR)/facetry-ico_<version>_<arch>.deb (installs under /usr).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 screenshots: build
 	./scripts/screenshots $(BUILD_DIR)/bin/FacetryICO
