@@ -1,6 +1,6 @@
-// Process entry. No arguments opens the window (or, in a build without it, prints the help
-// text); one or more arguments, even a single empty one, run the command-line converter on the
-// console or redirected streams the process was started with.
+// Process entry. No arguments opens the window from its module (or, in a build without it,
+// prints the help text); one or more arguments, even a single empty one, run the command-line
+// converter on the console or redirected streams the process was started with.
 #include <string>
 #include <vector>
 
@@ -11,14 +11,14 @@
 #include "resources/strings.h"
 
 #ifdef FACETRY_HAVE_GUI
-#include "gui/app.h"
+#include "app/window_launcher.h"
 #endif
 
 int main(int argc, char** argv)
 {
     if (argc <= 1) {
 #ifdef FACETRY_HAVE_GUI
-        return facetry::RunGuiApplication(argc, argv);
+        return facetry::RunWindowFromModule(argc, argv);
 #else
         facetry::InitializeConsoleOutput();
         facetry::Strings::PrintCliHelp();

@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -565,6 +566,30 @@ TEST(Program, OpensTheWindowFromItsOwnResources)
     EXPECT_FALSE(errors.contains(QStringLiteral(".qml"))) << errors.toStdString();
     program.kill();
     program.waitForFinished(10000);
+}
+
+// The window lives in a module of its own. A program copied away from it says where it looked
+// and ends, instead of failing somewhere inside the window toolkit.
+TEST(Program, WithoutItsWindowModuleSaysWhereItLooked)
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("FacetryICO"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FACETRY_TEST_EXE), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("FACETRY_LANG"), QStringLiteral("en"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.start(copy, QStringList());
+    ASSERT_TRUE(program.waitForStarted(60000));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("window's module"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QDir(folder.path()).canonicalPath())) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("/facetry-ico"))) << errors.toStdString();
 }
 
 }  // namespace
