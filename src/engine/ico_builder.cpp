@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -257,7 +258,8 @@ void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Bl
 }
 
 void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                      const std::vector<std::uint32_t>& sizes, IconShape shape)
+                      const std::vector<std::uint32_t>& sizes, IconShape shape,
+                      const IcoBuilder::FrameProgress& progress)
 {
     Magick::Image master = ReadFirstFrame(inputPath);
     master.autoOrient();
@@ -282,8 +284,14 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
 
     // The frames are independent: each is made concurrently by the one dispatch, then listed in order.
     std::vector<Magick::Image> rendered(sizes.size());
+    std::mutex progressLock;
+    std::size_t framesDone = 0;
     ParallelFor(sizes.size(), [&](std::size_t i) {
         rendered[i] = IcoBuilder::CreateTierOptimizedFrame(master, planes, sizes[i]);
+        if (progress) {
+            const std::lock_guard<std::mutex> hold(progressLock);
+            progress(++framesDone, sizes.size());
+        }
     });
     planes = SourceOklabImage();
     master = Magick::Image();
@@ -333,10 +341,18 @@ Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, 
 void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                    std::span<const std::uint32_t> targetSizes, IconShape shape)
 {
+    ConvertImageToIcoWithProgress(inputPath, outputPath, targetSizes, shape, {});
+}
+
+void IcoBuilder::ConvertImageToIcoWithProgress(const std::filesystem::path& inputPath,
+                                               const std::filesystem::path& outputPath,
+                                               std::span<const std::uint32_t> targetSizes, IconShape shape,
+                                               const FrameProgress& progress)
+{
     const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
     EnsureImageLibraryInitialized();
     try {
-        ConvertWithSizes(inputPath, outputPath, sizes, shape);
+        ConvertWithSizes(inputPath, outputPath, sizes, shape, progress);
     } catch (const Magick::Exception& error) {
         throw std::runtime_error(DescribeMagickError(error));
     }

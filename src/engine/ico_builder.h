@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 
@@ -37,6 +38,17 @@ public:
     // failure no output file is created or changed.
     static void ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                   std::span<const std::uint32_t> targetSizes, IconShape shape);
+
+    // Told after each frame is made: how many of the icon's frames are done and how many it
+    // has. Called from the threads that make the frames, one call at a time, `done` rising
+    // by one from call to call; it must not throw.
+    using FrameProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+    // ConvertImageToIco that reports its frames to `progress` as they finish.
+    static void ConvertImageToIcoWithProgress(const std::filesystem::path& inputPath,
+                                              const std::filesystem::path& outputPath,
+                                              std::span<const std::uint32_t> targetSizes, IconShape shape,
+                                              const FrameProgress& progress);
 
     // One size x size frame from the normalised, bled master image and its planes: the master
     // itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,

@@ -231,6 +231,7 @@ private:
     void ContinueBatch();
     void StartConversion(const QString& input, const QString& output);
     void OnConversionFinished(const ConversionOutcome& outcome);
+    void ShowFrameProgress(int done, int total);
     void FinishSingle(const ConversionOutcome& outcome);
     void FinishBatch();
     void EndRun(std::exception_ptr failure = nullptr);

@@ -104,6 +104,7 @@ struct MainWindowViewModel::ConversionRun {
     qsizetype Index = 0;               // the file being converted (batch)
     int Succeeded = 0;
     int Skipped = 0;
+    QString CurrentInput;
     QString CurrentOutput;
     std::optional<QString> LastOutput;
 };
@@ -261,26 +262,48 @@ void MainWindowViewModel::ContinueBatch()
 
 void MainWindowViewModel::StartConversion(const QString& input, const QString& output)
 {
+    run_->CurrentInput = input;
     run_->CurrentOutput = output;
-    // The worker gets copies only; it never touches the view model.
+    // The worker gets copies only; it never touches the view model. It reports the frames it
+    // has made through its promise, and the watcher hands them to this thread.
     QFuture<ConversionOutcome> conversion =
         QtConcurrent::run([inputPath = ToPath(input), outputPath = ToPath(output), sizes = run_->Sizes,
-                           shape = selectedShape_]() -> ConversionOutcome {
+                           shape = selectedShape_](QPromise<ConversionOutcome>& promise) {
+            ConversionOutcome outcome;
             try {
-                IcoBuilder::ConvertImageToIco(inputPath, outputPath, sizes, shape);
-                return {true, QString()};
+                IcoBuilder::ConvertImageToIcoWithProgress(
+                    inputPath, outputPath, sizes, shape, [&promise](std::size_t done, std::size_t total) {
+                        promise.setProgressRange(0, static_cast<int>(total));
+                        promise.setProgressValue(static_cast<int>(done));
+                    });
+                outcome.Succeeded = true;
             } catch (...) {
-                return {false, MessageOf(std::current_exception())};
+                outcome.Message = MessageOf(std::current_exception());
             }
+            promise.addResult(outcome);
         });
     // The watcher belongs to this view model: if the view model goes away first, the
     // outcome is simply dropped (and the run's future is cancelled with it).
     auto* watcher = new QFutureWatcher<ConversionOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this,
+            [this, watcher](int done) { ShowFrameProgress(done, watcher->progressMaximum()); });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         OnConversionFinished(watcher->future().result());
     });
     watcher->setFuture(conversion);
+}
+
+// A single picture tells how many of its sizes are made; a batch keeps its (i/n) title and
+// the file's name.
+void MainWindowViewModel::ShowFrameProgress(int done, int total)
+{
+    if (!run_ || run_->Batch || disposed_ || done <= 0 || total <= 0) {
+        return;
+    }
+    SetAndNotify(this, m_StatusDetail,
+                 Text(Strings::RenderingProgress(done, total, FileName(run_->CurrentInput).toStdString())),
+                 &MainWindowViewModel::StatusDetailChanged);
 }
 
 void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)

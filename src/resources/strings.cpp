@@ -183,6 +183,8 @@ constexpr TextEntry kTexts[] = {
      "またはこのエリアをクリックしてファイルを選択"},
     {StringKey::ReadyTitle, "ReadyTitle", "Drop Images or Folders Here",
      "画像またはフォルダーをドロップ"},
+    {StringKey::RenderingProgressFormat, "RenderingProgressFormat", "Rendering {0} of {1} sizes from {2}…",
+     "{2} から {1} サイズ中 {0} 個を生成中…"},
     {StringKey::SelectFolderDialogTitle, "SelectFolderDialogTitle", "Select Output Folder for ICO Files",
      "ICO ファイルの出力先フォルダーを選択"},
     {StringKey::SelectFolderPrompt, "SelectFolderPrompt", "Select Folder...",
@@ -418,6 +420,11 @@ std::string Strings::SynthesizingDetail(int sizeCount, std::string_view fileName
     return FormatText(SynthesizingDetailFormat(), {Number(sizeCount), fileName});
 }
 
+std::string Strings::RenderingProgress(int done, int total, std::string_view fileName)
+{
+    return FormatText(RenderingProgressFormat(), {Number(done), Number(total), fileName});
+}
+
 void Strings::PrintCliHelp()
 {
     WriteOutputLine(CliHelpText());
@@ -476,6 +483,7 @@ std::string Strings::PresetStandard() { return Text(StringKey::PresetStandard); 
 std::string Strings::PresetStandardTooltip() { return Text(StringKey::PresetStandardTooltip); }
 std::string Strings::ReadyDetail() { return Text(StringKey::ReadyDetail); }
 std::string Strings::ReadyTitle() { return Text(StringKey::ReadyTitle); }
+std::string Strings::RenderingProgressFormat() { return Text(StringKey::RenderingProgressFormat); }
 std::string Strings::SelectFolderDialogTitle() { return Text(StringKey::SelectFolderDialogTitle); }
 std::string Strings::SelectFolderPrompt() { return Text(StringKey::SelectFolderPrompt); }
 std::string Strings::ShapeCircle() { return Text(StringKey::ShapeCircle); }

@@ -63,6 +63,7 @@ enum class StringKey {
     PresetStandardTooltip,
     ReadyDetail,
     ReadyTitle,
+    RenderingProgressFormat,
     SelectFolderDialogTitle,
     SelectFolderPrompt,
     ShapeCircle,
@@ -153,6 +154,7 @@ public:
     static std::string PresetStandardTooltip();
     static std::string ReadyDetail();
     static std::string ReadyTitle();
+    static std::string RenderingProgressFormat();
     static std::string SelectFolderDialogTitle();
     static std::string SelectFolderPrompt();
     static std::string ShapeCircle();
@@ -193,6 +195,8 @@ public:
     static std::string BatchCompleteDetail(int succeeded, int skipped);
     static std::string BatchFailedDetail(int fileCount);
     static std::string SynthesizingDetail(int sizeCount, std::string_view fileName);
+    // {0} = frames done, {1} = frames in all, {2} = the source's file name.
+    static std::string RenderingProgress(int done, int total, std::string_view fileName);
 
     // Fills {0}, {1}, ... of a Format text with the given arguments.
     static std::string FormatText(std::string_view format, std::initializer_list<std::string_view> arguments);

@@ -26,6 +26,7 @@
 #include "resources/strings.h"
 #include "settings/settings_service.h"
 
+#include <cstdio>
 #include <ostream>
 
 // Readable QStrings in failure messages.
@@ -57,9 +58,12 @@ public:
         });
         QObject::connect(this, &MainWindowViewModel::IsProcessingChanged, this,
                          [this] { processing.push_back(IsProcessing()); });
+        QObject::connect(this, &MainWindowViewModel::StatusDetailChanged, this,
+                         [this] { details.push_back(StatusDetail().toStdString()); });
     }
 
     States states;
+    States details;
     std::vector<bool> processing;
     QStringList shown;
 
@@ -161,6 +165,35 @@ TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
         const IconPreviewItem* preview = viewModel_->PreviewItem(i);
         EXPECT_EQ(preview->Image().size(), QSize(preview->Size(), preview->Size()));
     }
+}
+
+TEST_F(WorkflowTest, SinglePictureCountsItsFramesAsTheyFinishWhileABatchKeepsItsPosition)
+{
+    test::SelectExactly(*viewModel_, {16, 24, 32, 48});
+    WriteTestImage(Path("photo.png"));
+    viewModel_->details.clear();
+    Run({Path("photo.png")});
+
+    // First the run's own line, then frames done out of four (rising; the worker's reports
+    // may be thinned out, the last one never is), then the result.
+    const States& details = viewModel_->details;
+    ASSERT_GE(details.size(), 3u);
+    EXPECT_EQ(details.front(), "Rendering 4 perceptual tiers from photo.png");
+    EXPECT_EQ(details[details.size() - 2], "Rendering 4 of 4 sizes from photo.png\u2026");
+    EXPECT_EQ(details.back(), "photo.ico");
+    int previous = 0;
+    for (std::size_t i = 1; i + 1 < details.size(); ++i) {
+        int done = 0;
+        ASSERT_EQ(std::sscanf(details[i].c_str(), "Rendering %d of 4 sizes from photo.png", &done), 1) << details[i];
+        EXPECT_GT(done, previous);
+        previous = done;
+    }
+
+    WriteTestImage(Path("batch/a.png"));
+    WriteTestImage(Path("batch/b.png"));
+    viewModel_->details.clear();
+    Run({Path("batch/a.png"), Path("batch/b.png")});
+    EXPECT_EQ(viewModel_->details, (States{"a.png", "b.png", "Successfully generated 2 ICO files."}));
 }
 
 TEST_F(WorkflowTest, BrokenPictureAloneEndsInTheErrorStateWithTheEngineMessage)

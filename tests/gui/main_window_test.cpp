@@ -4,6 +4,7 @@
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
+#include <QColor>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -363,6 +364,33 @@ TEST_F(MainWindowTest, DragWhileConvertingIsRefused)
     EXPECT_FALSE(window_->IsDragOver());
     drag.Drop(window_->Window());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
+}
+
+TEST_F(MainWindowTest, WhileConvertingTheGlyphTurnsAndTheDropZoneShowsNoPointerOverLook)
+{
+    OpenWindow(engine_);
+    QQuickItem* glyph = ItemNamed(Content(), QStringLiteral("StatusGlyph"));
+    ASSERT_NE(glyph, nullptr);
+    QQuickItem* zone = window_->DropZone();
+    QTest::mouseMove(window_->Window(), CentreInWindow(zone));
+    QTest::qWait(200);  // past the 150 ms fade
+    EXPECT_TRUE(zone->property("pointerOver").toBool());
+    EXPECT_EQ(zone->property("color").value<QColor>(), QColor(0xFF151926));
+
+    viewModel_->SetVisualState(StatusKind::Converting, QStringLiteral("Synthesizing Facetry ICO..."),
+                               QStringLiteral("photo.png"));
+    viewModel_->SetIsProcessing(true);
+    QTest::qWait(200);
+    EXPECT_NE(glyph->rotation(), 0.0);
+    EXPECT_FALSE(zone->property("pointerOver").toBool());
+    QTest::qWait(200);  // the colour fades back to rest
+    EXPECT_EQ(zone->property("color").value<QColor>(), QColor(0xFF12151F));
+    Redraw();
+
+    viewModel_->SetIsProcessing(false);
+    test::ProcessEvents();
+    EXPECT_EQ(glyph->rotation(), 0.0);
+    EXPECT_TRUE(zone->property("pointerOver").toBool());
 }
 
 TEST_F(MainWindowTest, DropOfNothingUsableWarns)

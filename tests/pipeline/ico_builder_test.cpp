@@ -7,8 +7,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ico_frames.h"
@@ -122,6 +124,25 @@ TEST_F(IcoBuilderTest, WritesOneFramePerDistinctSizeSmallestFirst)
         EXPECT_EQ(frame.columns(), frame.rows());
         EXPECT_TRUE(frame.matte()) << "every frame carries alpha";
     }
+}
+
+TEST_F(IcoBuilderTest, ReportsEachDistinctFrameOnceAndWritesTheSameIcon)
+{
+    const fs::path input = WriteImage("photo.png", 300, 300);
+    const std::array<std::uint32_t, 6> sizes{256, 16, 16, 48, 24, 200};
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    IcoBuilder::ConvertImageToIcoWithProgress(input, Path("reported.ico"), sizes, IconShape::Square,
+                                              [&](std::size_t done, std::size_t total) {
+                                                  calls.emplace_back(done, total);
+                                              });
+    IcoBuilder::ConvertImageToIco(input, Path("plain.ico"), sizes, IconShape::Square);
+
+    const std::vector<std::pair<std::size_t, std::size_t>> expected{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
+    EXPECT_EQ(calls, expected);
+    std::ifstream reported(Path("reported.ico"), std::ios::binary);
+    std::ifstream plain(Path("plain.ico"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reported), {}),
+              std::string(std::istreambuf_iterator<char>(plain), {}));
 }
 
 TEST_F(IcoBuilderTest, RejectsBadSizeListsBeforeTouchingAnyFile)

@@ -62,6 +62,8 @@ TEST_F(StringsTest, KeysAndTexts)
          "ドロップされたフォルダー内に対象の画像ファイル\n(.png, .jpg, .jpeg, .bmp, .webp) が見つかりませんでした。"},
         {&Strings::ReadyTitle, "Drop Images or Folders Here", "画像またはフォルダーをドロップ"},
         {&Strings::WindowTitleText, "Facetry ICO", "Facetry ICO"},
+        {&Strings::RenderingProgressFormat, "Rendering {0} of {1} sizes from {2}…",
+         "{2} から {1} サイズ中 {0} 個を生成中…"},
     };
     for (const auto& c : cases) {
         Strings::SetLanguage("en", false);
@@ -74,7 +76,7 @@ TEST_F(StringsTest, KeysAndTexts)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 71u);
+    EXPECT_EQ(names.size(), 72u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);

@@ -2,13 +2,15 @@ import QtQuick
 
 // The large panel that takes drops and clicks. The window sets `dragOver` while a drag
 // hovers over it; that look wins over the pointer-over look. Colour changes fade over
-// 150 ms. Children are laid out above the click area, so a button inside the zone keeps its
-// own clicks.
+// 150 ms. While `busy` (a conversion runs) the zone takes no clicks or drops, so it shows
+// no pointer-over look. Children are laid out above the click area, so a button inside the
+// zone keeps its own clicks.
 Rectangle {
     id: zone
 
     property bool dragOver: false
-    readonly property bool pointerOver: hover.hovered
+    property bool busy: false
+    readonly property bool pointerOver: hover.hovered && !busy
     default property alias content: faces.data
 
     // A press that no button inside the zone took; `button` is a Qt.MouseButton.
@@ -28,7 +30,7 @@ Rectangle {
 
     HoverHandler {
         id: hover
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: zone.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
     }
 
     MouseArea {

@@ -170,6 +170,7 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
             dragOver: window.host.DragOver
+            busy: window.viewModel.IsProcessing
             onPointerPressed: (button) => window.host.OnDropZonePointerPressed(button)
 
             // The status face: the status's icon in its orb, title, detail and the drop hint.
@@ -190,6 +191,8 @@ Window {
                     border.width: 1.5
 
                     PathIcon {
+                        id: statusGlyph
+                        objectName: "StatusGlyph"
                         anchors.centerIn: parent
                         width: 22
                         height: 22
@@ -199,6 +202,16 @@ Window {
                         strokeWidth: 2
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
+
+                        // The processing glyph turns while a conversion runs and rests upright.
+                        NumberAnimation on rotation {
+                            running: window.viewModel.IsProcessing
+                            from: 0
+                            to: 360
+                            duration: Theme.processingTurnDuration
+                            loops: Animation.Infinite
+                            onRunningChanged: if (!running) statusGlyph.rotation = 0
+                        }
                     }
                 }
 

@@ -76,6 +76,9 @@ QtObject {
     readonly property color dropZoneBorder: "#FF23283B"
     readonly property color dropZoneDragOver: "#FF132038"
 
+    // ---- Motion -----------------------------------------------------------------------------
+    readonly property int processingTurnDuration: 1600          // one turn of the processing glyph, ms
+
     // ---- Tooltip ----------------------------------------------------------------------------
     readonly property color toolTip: "#FF2B2B2B"
     readonly property color toolTipBorder: "#FF1C1C1C"
