@@ -1,0 +1,10 @@
+// The settings jemalloc reads when the process starts (linked only where jemalloc is, see
+// src/CMakeLists.txt). A conversion writes a few large buffers once each (the decoder's pixel
+// cache, the RGBA buffer, the Oklab planes); backing them with 2 MiB pages instead of 4 KiB
+// ones turns about 130 000 first-touch page faults of a 4096 x 4096 picture into under 2 000.
+// Freed memory is kept mapped (retain) for the next buffer instead of being unmapped and
+// faulted in again; unused pages still go back to the system after jemalloc's decay time.
+extern "C" {
+// NOLINTNEXTLINE: the name and type are jemalloc's.
+__attribute__((used)) const char* malloc_conf = "thp:always,metadata_thp:auto,retain:true";
+}
