@@ -270,17 +270,25 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
         PadToSquare(master);
     }
 
+    // The master is needed again only when one size is its own: that frame is a copy of it.
+    const std::size_t width = master.columns();
+    const std::size_t height = master.rows();
+    const bool needsMasterCopy = std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) {
+        return width == size && height == size;
+    });
+    UninitializedVector<std::uint8_t> bled(width * height * 4);  // the export writes every byte
+    ExportRgbaBuffer(master, bled);
+    if (!needsMasterCopy) {
+        // The 16-bit pixels go before the planes are made; the frames read only the planes.
+        master = Magick::Image();
+    }
     SourceOklabImage planes;
-    std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
-    const bool needsMasterCopy =
-        std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) { return IsExactCopySize(planes, size); });
+    BleedAndConvertToPlanes(bled, width, height, planes);
     if (needsMasterCopy) {
         // Only a frame copied from the master shows these colours; larger masters skip the write-back.
         ApplyRgbaBufferToImage(bled, master);
-    } else {
-        master = Magick::Image();  // release the full-size pixels early; the frames read only the planes
     }
-    bled = std::vector<std::uint8_t>();
+    bled = UninitializedVector<std::uint8_t>();
 
     // The frames are independent: each is made concurrently by the one dispatch, then listed in order.
     std::vector<Magick::Image> rendered(sizes.size());

@@ -71,8 +71,8 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
 }
 
 struct StagePlanes {
-    std::vector<float> stageL, stageA, stageB, coverage;
-    std::vector<float> darkL, darkA, darkB, lightL, lightA, lightB;
+    UninitializedVector<float> stageL, stageA, stageB, coverage;
+    UninitializedVector<float> darkL, darkA, darkB, lightL, lightA, lightB;
 };
 
 using FootprintKernel = void (*)(const stage_kernel::Footprint&, const stage_kernel::Weights&,

@@ -198,10 +198,12 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
     SourceOklabImage result;
     result.Width = static_cast<std::int32_t>(width);
     result.Height = static_cast<std::int32_t>(height);
-    // Four threads zero the four planes at once: filling fresh memory is bound by page faults
-    // and one core's write speed, not by the work.
-    std::vector<float>* const planeVectors[] = {&result.L, &result.A, &result.B, &result.Alpha};
-    ParallelFor(4, [&](std::size_t p) { planeVectors[p]->resize(count); });
+    // The planes are left unset: the loop below writes every element, so each page is first
+    // touched by the thread that fills it.
+    result.L.resize(count);
+    result.A.resize(count);
+    result.B.resize(count);
+    result.Alpha.resize(count);
 
     ParallelFor(RowChunks(height), [&, count, width](std::size_t c) {
         constexpr std::size_t kBatch = 256;
@@ -233,16 +235,17 @@ void EnsureSrgbRgba8(Magick::Image& image)
     image.depth(8);
 }
 
-std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes)
+void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba)
 {
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
-    std::vector<std::uint8_t> rgba;
     try {
         if (width == 0 || height == 0) {
             throw std::runtime_error("empty image");
         }
-        rgba.resize(width * height * 4);
+        if (rgba.size() < width * height * 4) {
+            throw std::runtime_error("buffer too small");
+        }
         // Bands of rows in parallel, each through its own handle on the shared pixels; the export
         // only reads them.
         constexpr std::size_t kExportRows = 64;
@@ -256,12 +259,34 @@ std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, 
     } catch (const std::exception&) {
         throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
     }
+}
+
+void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
+                             SourceOklabImage& planes)
+{
     BleedTransparentColors(rgba, width, height);
     ConvertRgbaToPlanes(rgba, width, height, planes);
+}
+
+std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes)
+{
+    const std::size_t width = image.columns();
+    const std::size_t height = image.rows();
+    if (width == 0 || height == 0) {
+        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
+    }
+    std::vector<std::uint8_t> rgba(width * height * 4);
+    ExportRgbaBuffer(image, rgba);
+    BleedAndConvertToPlanes(rgba, width, height, planes);
     return rgba;
 }
 
 void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image)
+{
+    ApplyRgbaBufferToImage(std::span<const std::uint8_t>(rgba), image);
+}
+
+void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image)
 {
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <Magick++.h>
@@ -11,12 +13,39 @@
 
 namespace facetry {
 
+// A vector whose new elements are left unset instead of zeroed: for buffers that are then
+// written whole, so that each page is touched once, by the loop that fills it.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UninitializedVector = std::vector<T, UninitializedAllocator<T>>;
+
 // Planar Oklab + alpha copy of an image. Planes are row-major and never changed once filled.
 struct SourceOklabImage {
-    std::vector<float> L;
-    std::vector<float> A;
-    std::vector<float> B;
-    std::vector<float> Alpha;
+    UninitializedVector<float> L;
+    UninitializedVector<float> A;
+    UninitializedVector<float> B;
+    UninitializedVector<float> Alpha;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
 };
@@ -43,12 +72,20 @@ void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
                          SourceOklabImage& planes);
 
+// Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
+void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba);
+
+// Bleeds colour under (nearly) transparent pixels of `rgba` and fills `planes` from the result.
+void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
+                             SourceOklabImage& planes);
+
 // Exports the image as RGBA bytes, bleeds colour under (nearly) transparent pixels and
 // fills `planes` from the bled buffer. The image itself is not changed.
 std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes);
 
 // Replaces the image's pixels with `rgba` (exactly width * height * 4 bytes), then normalises it.
 void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image);
+void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image);
 
 // A new width x height image holding `rgba`.
 Magick::Image CreateImageFromRgbaBuffer(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height);

@@ -260,7 +260,7 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
             out.B[o] = vb * profile.ChromaGain;
         }
     }
-    out.Alpha = std::move(coverage);
+    out.Alpha.assign(coverage.begin(), coverage.end());
     return out;
 }
 
