@@ -8,16 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processor_count.h"
+
 namespace facetry {
 namespace {
 
-std::size_t HardwareThreads()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
-}
-
-std::atomic<std::size_t> gThreadLimit{HardwareThreads()};
+// The processors the process may run on: pinned to two (taskset, a container's cpuset), eight
+// threads would only take turns on them.
+std::atomic<std::size_t> gThreadLimit{AllowedProcessorCount()};
 
 // One ParallelFor call. Items are claimed one at a time through `next`; the owner waits until
 // every claimed item has ended.

@@ -14,7 +14,8 @@ namespace facetry {
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
 // The number of threads (caller included) that one ParallelFor may use. Defaults to the
-// hardware's thread count; 1 runs every loop inline on the caller. Meant for benchmarks and tests.
+// number of processors the process may run on (its affinity); 1 runs every loop inline on the
+// caller. Meant for benchmarks and tests.
 std::size_t ParallelThreadLimit();
 void SetParallelThreadLimit(std::size_t threads);
 
