@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/conversion_error.h"
 #include "engine/file_error.h"
 #include "engine/ico_layout.h"
 #include "engine/icon_sizes.h"
@@ -76,7 +77,9 @@ std::string CleanMagickText(const std::string& text)
 }
 
 // A failed read reports "No image was loaded" on top and the decoder's own reason beneath it.
-std::string DescribeMagickError(const Magick::Exception& error)
+// Over the library's limits the picture is too large; any other complaint of the library is
+// about a picture it could not decode.
+ConversionError DescribeMagickError(const Magick::Exception& error)
 {
     const Magick::Exception* cause = &error;
     while (cause->nested() != nullptr && std::string(cause->what()).find("No image was loaded") != std::string::npos) {
@@ -88,9 +91,9 @@ std::string DescribeMagickError(const Magick::Exception& error)
                             text.find("exceeds limit") != std::string::npos ||
                             text.find("ExceedsLimit") != std::string::npos;
     if (overLimits) {
-        return kOverResourceLimitsMessage;
+        return ConversionError(FailureKind::TooLarge, kOverResourceLimitsMessage);
     }
-    return CleanMagickText(text);
+    return ConversionError(FailureKind::Damaged, CleanMagickText(text));
 }
 
 // Decoding stops once the deadline has passed: the decoders ask after every row or so.
@@ -135,12 +138,14 @@ Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
         MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr);
     }
     if (deadline.Passed) {
-        throw std::runtime_error("Decoding the image took longer than " +
-                                 std::to_string(kDecodeTimeLimit.count()) + " seconds, the limit for one picture.");
+        throw ConversionError(FailureKind::TooLarge, "Decoding the image took longer than " +
+                                                         std::to_string(kDecodeTimeLimit.count()) +
+                                                         " seconds, the limit for one picture.");
     }
     if (image.columns() == 0 || image.rows() == 0) {
         // ImageMagick's decoders often report only "No image was loaded" here.
-        throw std::runtime_error(
+        throw ConversionError(
+            FailureKind::Damaged,
             "The image could not be decoded: the file is damaged, incomplete or larger than the image library allows.");
     }
     return image;
@@ -215,7 +220,7 @@ TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
             break;
         }
     }
-    throw std::runtime_error(FileErrorMessage(lastError, target, false));
+    throw FileError(lastError, target, false);
 }
 
 // A file that replaces another keeps the permission bits of the one it replaces: an icon
@@ -247,13 +252,13 @@ void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Bl
     std::error_code ignored;
     if (!written || !closed) {
         std::filesystem::remove(temp.Path, ignored);
-        throw std::runtime_error(FileErrorMessage(writeError != 0 ? writeError : EIO, target, false));
+        throw FileError(writeError != 0 ? writeError : EIO, target, false);
     }
     std::error_code renameError;
     std::filesystem::rename(temp.Path, target, renameError);
     if (renameError) {
         std::filesystem::remove(temp.Path, ignored);
-        throw std::runtime_error(FileErrorMessage(renameError.value(), target, false));
+        throw FileError(renameError.value(), target, false);
     }
 }
 
@@ -362,7 +367,7 @@ void IcoBuilder::ConvertImageToIcoWithProgress(const std::filesystem::path& inpu
     try {
         ConvertWithSizes(inputPath, outputPath, sizes, shape, progress);
     } catch (const Magick::Exception& error) {
-        throw std::runtime_error(DescribeMagickError(error));
+        throw DescribeMagickError(error);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/conversion_error.h"
 #include "engine/image_library.h"
 
 namespace facetry {
@@ -24,7 +25,7 @@ Magick::Blob ReadFileBytes(const std::filesystem::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
-        throw std::runtime_error("Could not find file '" + PathText(path) + "'.");
+        throw ConversionError(FailureKind::NotFound, "Could not find file '" + PathText(path) + "'.");
     }
     const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (stream.bad()) {

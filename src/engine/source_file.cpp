@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/conversion_error.h"
 #include "engine/file_error.h"
 #include "engine/image_limits.h"
 #include "platform/input_file.h"
@@ -26,7 +27,7 @@ std::size_t ReadFully(InputFile& file, char* buffer, std::size_t length, const s
             if (errno == EINTR) {
                 continue;
             }
-            throw std::runtime_error(FileErrorMessage(errno, path, true));
+            throw FileError(errno, path, true);
         }
         if (got == 0) {
             break;
@@ -54,13 +55,13 @@ RasterFormat CheckPictureBytes(std::span<const std::uint8_t> bytes)
 {
     const auto format = IdentifyRasterFormat(bytes.first(std::min(bytes.size(), kSignatureBytes)));
     if (!format) {
-        throw std::runtime_error(kNotARasterMessage);
+        throw ConversionError(FailureKind::NotAPicture, kNotARasterMessage);
     }
     if (const auto size = ReadRasterDimensions(*format, bytes)) {
         const bool tooLarge = size->Width > kMaxImageSide || size->Height > kMaxImageSide ||
                               size->Width * size->Height > kMaxImagePixels;
         if (tooLarge) {
-            throw std::runtime_error(ImageTooLargeMessage(size->Width, size->Height));
+            throw ConversionError(FailureKind::TooLarge, ImageTooLargeMessage(size->Width, size->Height));
         }
     }
     return *format;
@@ -70,18 +71,18 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path)
 {
     InputFile file(path);
     if (file.Error() != 0) {
-        throw std::runtime_error(FileErrorMessage(file.Error(), path, true));
+        throw FileError(file.Error(), path, true);
     }
     if (file.Kind() == InputFileKind::Folder) {
-        throw std::runtime_error(FileErrorMessage(EISDIR, path, true));
+        throw FileError(EISDIR, path, true);
     }
     if (file.Kind() != InputFileKind::Regular) {
-        throw std::runtime_error("The path '" + FullPathText(path) + "' is not a regular file.");
+        throw ConversionError(FailureKind::NotAPicture, "The path '" + FullPathText(path) + "' is not a regular file.");
     }
     const std::uint64_t fileSize = file.Size();
     if (fileSize > kMaxPictureFileBytes) {
-        throw std::runtime_error("The file is too large: " + std::to_string(fileSize) +
-                                 " bytes; the largest picture file accepted is 1 GiB.");
+        throw ConversionError(FailureKind::TooLarge, "The file is too large: " + std::to_string(fileSize) +
+                                                         " bytes; the largest picture file accepted is 1 GiB.");
     }
 
     // The format is told from the first bytes before the rest is read, so that a large file of
@@ -90,7 +91,7 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path)
     picture.Bytes.reset(new char[std::max<std::size_t>(static_cast<std::size_t>(fileSize), kSignatureBytes)]);
     const std::size_t head = ReadFully(file, picture.Bytes.get(), kSignatureBytes, path);
     if (!IdentifyRasterFormat(AsBytes(picture.Bytes.get(), head))) {
-        throw std::runtime_error(kNotARasterMessage);
+        throw ConversionError(FailureKind::NotAPicture, kNotARasterMessage);
     }
     std::size_t length = head;
     if (head == kSignatureBytes && fileSize > head) {

@@ -409,6 +409,7 @@ void MainWindowViewModel::SetVisualState(StatusKind kind, const QString& title, 
     SetAndNotify(this, m_StatusIconGeometry, look.Icon->Path.toString(),
                  &MainWindowViewModel::StatusIconGeometryChanged);
     SetAndNotify(this, m_StatusIconBounds, look.Icon->Bounds, &MainWindowViewModel::StatusIconBoundsChanged);
+    SetAndNotify(this, m_StatusDetailToolTip, QString(), &MainWindowViewModel::StatusDetailToolTipChanged);
 }
 
 void MainWindowViewModel::ResetToReadyState()

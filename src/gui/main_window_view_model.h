@@ -68,6 +68,8 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_STORED_PROPERTY(QColor, StatusOrbBorder)
     FACETRY_STORED_PROPERTY(QString, StatusIconGeometry)
     FACETRY_STORED_PROPERTY(QRectF, StatusIconBounds)
+    // The failure's own text behind an error in the window's words; empty in every other state.
+    FACETRY_STORED_PROPERTY(QString, StatusDetailToolTip)
 
     // Sizes.
     Q_PROPERTY(facetry::ObjectListModel* SizeOptions READ SizeOptions CONSTANT)
@@ -174,6 +176,13 @@ public:
     static QString FormatFourPartVersion(const facetry::AppVersion& version);
 
     // --- conversion workflow (main_window_view_model_workflow.cpp) ---
+    // A failed conversion of the file `fileName` in the window's own words (Detail) and the
+    // failure's original text (Original).
+    struct FailureText {
+        QString Detail;
+        QString Original;
+    };
+    static FailureText DescribeFailure(const std::exception_ptr& failure, const QString& fileName);
     // Converts dropped or picked paths: one file, or a batch for several files and folders.
     // The futures finish when the run is over (at once when it does not start); the
     // conversions run on worker threads meanwhile and the rest of the run on this thread.
@@ -235,7 +244,7 @@ private:
     void FinishSingle(const ConversionOutcome& outcome);
     void FinishBatch();
     void EndRun(std::exception_ptr failure = nullptr);
-    void SetErrorState(const QString& message);
+    void SetErrorState(const std::exception_ptr& failure, const QString& input);
     void BuildPreviews(const QString& icoPath, const std::optional<std::vector<std::uint32_t>>& sizes);
 
     void SaveIfConstructed();

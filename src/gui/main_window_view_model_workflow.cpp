@@ -24,6 +24,7 @@
 
 #include "shared/image_files.h"
 #include "shared/output_naming.h"
+#include "engine/conversion_error.h"
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
 #include "gui/show_in_file_manager.h"
@@ -92,7 +93,7 @@ QImage FrameToBitmap(const RgbaBuffer& frame)
 // What a worker hands back: nothing but whether the conversion worked and, if not, why.
 struct MainWindowViewModel::ConversionOutcome {
     bool Succeeded = false;
-    QString Message;
+    std::exception_ptr Failure;
 };
 
 // The state of the run in progress. Only the UI thread touches it.
@@ -228,7 +229,7 @@ QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::
         const QString folder = ResolveOutputDirectory(input);
         StartConversion(input, GenerateUniqueIcoPath(input, folder));
     } catch (...) {
-        SetErrorState(MessageOf(std::current_exception()));
+        SetErrorState(std::current_exception(), input);
         EndRun();
     }
     return future;
@@ -278,7 +279,7 @@ void MainWindowViewModel::StartConversion(const QString& input, const QString& o
                     });
                 outcome.Succeeded = true;
             } catch (...) {
-                outcome.Message = MessageOf(std::current_exception());
+                outcome.Failure = std::current_exception();
             }
             promise.addResult(outcome);
         });
@@ -333,7 +334,7 @@ void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)
 void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
 {
     if (!outcome.Succeeded) {
-        SetErrorState(outcome.Message);
+        SetErrorState(outcome.Failure, run_->CurrentInput);
         EndRun();
         return;
     }
@@ -343,7 +344,7 @@ void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
         UpdatePreviews(output, run_->Sizes);
         SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), FileName(output));
     } catch (...) {
-        SetErrorState(MessageOf(std::current_exception()));
+        SetErrorState(std::current_exception(), run_->CurrentInput);
     }
     EndRun();
 }
@@ -385,9 +386,42 @@ void MainWindowViewModel::EndRun(std::exception_ptr failure)
     run->Promise.finish();
 }
 
-void MainWindowViewModel::SetErrorState(const QString& message)
+void MainWindowViewModel::SetErrorState(const std::exception_ptr& failure, const QString& input)
 {
-    SetVisualState(StatusKind::Error, Text(Strings::ConversionFailedTitle()), message);
+    const FailureText text = DescribeFailure(failure, FileName(input));
+    SetVisualState(StatusKind::Error, Text(Strings::ConversionFailedTitle()), text.Detail);
+    SetAndNotify(this, m_StatusDetailToolTip, text.Original, &MainWindowViewModel::StatusDetailToolTipChanged);
+}
+
+// The engine says what kind of failure it was; the file system's own errors (making the
+// output folder) say it by their error code, where a missing part of the path is about the
+// folder, not the picture. Anything else is told in general words.
+MainWindowViewModel::FailureText MainWindowViewModel::DescribeFailure(const std::exception_ptr& failure,
+                                                                      const QString& fileName)
+{
+    FailureKind kind = FailureKind::Other;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ConversionError& error) {
+        kind = error.Kind();
+    } catch (const std::filesystem::filesystem_error& error) {
+        kind = FileFailureKind(error.code().value());
+        if (kind == FailureKind::NotFound) {
+            kind = FailureKind::Other;
+        }
+    } catch (...) {
+    }
+    std::string format;
+    switch (kind) {
+    case FailureKind::NotAPicture: format = Strings::FailureNotAPictureFormat(); break;
+    case FailureKind::Damaged: format = Strings::FailureDamagedFormat(); break;
+    case FailureKind::TooLarge: format = Strings::FailureTooLargeFormat(); break;
+    case FailureKind::AccessDenied: format = Strings::FailureAccessDeniedFormat(); break;
+    case FailureKind::DiskFull: format = Strings::FailureDiskFullFormat(); break;
+    case FailureKind::NotFound: format = Strings::FailureNotFoundFormat(); break;
+    case FailureKind::Other: format = Strings::FailureOtherFormat(); break;
+    }
+    return {Text(Strings::FormatText(format, {fileName.toStdString()})), MessageOf(failure)};
 }
 
 // --- output location ------------------------------------------------------------------

@@ -35,6 +35,13 @@ enum class StringKey {
     ConversionFailedTitle,
     DropAnotherPrompt,
     DropZoneHint,
+    FailureAccessDeniedFormat,
+    FailureDamagedFormat,
+    FailureDiskFullFormat,
+    FailureNotAPictureFormat,
+    FailureNotFoundFormat,
+    FailureOtherFormat,
+    FailureTooLargeFormat,
     FilePickerTitle,
     FileTypeBmp,
     FileTypeJpeg,
@@ -126,6 +133,13 @@ public:
     static std::string ConversionFailedTitle();
     static std::string DropAnotherPrompt();
     static std::string DropZoneHint();
+    static std::string FailureAccessDeniedFormat();
+    static std::string FailureDamagedFormat();
+    static std::string FailureDiskFullFormat();
+    static std::string FailureNotAPictureFormat();
+    static std::string FailureNotFoundFormat();
+    static std::string FailureOtherFormat();
+    static std::string FailureTooLargeFormat();
     static std::string FilePickerTitle();
     static std::string FileTypeBmp();
     static std::string FileTypeJpeg();

@@ -13,11 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/conversion_error.h"
 #include "engine/icon_shape.h"
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
@@ -196,26 +201,115 @@ TEST_F(WorkflowTest, SinglePictureCountsItsFramesAsTheyFinishWhileABatchKeepsIts
     EXPECT_EQ(viewModel_->details, (States{"a.png", "b.png", "Successfully generated 2 ICO files."}));
 }
 
-TEST_F(WorkflowTest, BrokenPictureAloneEndsInTheErrorStateWithTheEngineMessage)
+// A PNG signature and a header chunk claiming `side` × `side` pixels, nothing else.
+QByteArray PngHeaderClaiming(quint32 side)
 {
-    WriteBytes(Path("broken.png"), QByteArray("\x89PNG\r\n\x1a\n this is not a picture"));
-    std::string engineMessage;
-    try {
-        IcoBuilder::ConvertImageToIco(Path("broken.png").toStdString(), Path("direct.ico").toStdString(), Sizes{16},
-                                      IconShape::Square);
-    } catch (const std::exception& error) {
-        engineMessage = error.what();
+    QByteArray bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    for (int i = 0; i < 2; ++i) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.append(static_cast<char>((side >> shift) & 0xFF));
+        }
     }
-    ASSERT_FALSE(engineMessage.empty());
+    bytes.append(QByteArray("\x08\x06\x00\x00\x00\x00\x00\x00\x00", 9));
+    return bytes;
+}
 
-    Run({Path("broken.png")});
-    EXPECT_EQ(viewModel_->states,
-              (States{Converting("Synthesizing Facetry ICO...", "Rendering 2 perceptual tiers from broken.png"),
-                      "ERROR | Conversion Failed | " + engineMessage}));
-    EXPECT_EQ(viewModel_->StatusIconGeometry(), kWarningIcon.Path);
-    EXPECT_FALSE(viewModel_->LastOutputPath().has_value());
-    EXPECT_FALSE(viewModel_->HasPreview());
-    EXPECT_FALSE(Exists("broken.ico"));
+std::string EngineMessage(const QString& input, const QString& output)
+{
+    try {
+        IcoBuilder::ConvertImageToIco(input.toStdString(), output.toStdString(), Sizes{16}, IconShape::Square);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST_F(WorkflowTest, FailedPictureIsToldInTheWindowsWordsWithTheEngineTextBehindIt)
+{
+    QByteArray noise(600, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    }
+    WriteBytes(Path("noise.png"), noise);
+    WriteBytes(Path("broken.png"), QByteArray("\x89PNG\r\n\x1a\n this is not a picture"));
+    WriteBytes(Path("huge.png"), PngHeaderClaiming(40000));
+    struct Case {
+        const char* file;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"noise.png", "noise.png is not a picture that can be converted. Use a PNG, JPEG, BMP or WebP image."},
+        {"broken.png", "broken.png is damaged or incomplete, so it could not be read."},
+        {"huge.png", "huge.png is too large to convert. Try a smaller copy of the picture."},
+        {"gone.png", "gone.png could not be found. It may have been moved or deleted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string engineMessage = EngineMessage(Path(c.file), Path("direct.ico"));
+        ASSERT_FALSE(engineMessage.empty());
+        viewModel_->states.clear();
+        Run({Path(c.file)});
+        EXPECT_EQ(viewModel_->states.back(), "ERROR | Conversion Failed | " + c.detail);
+        EXPECT_EQ(viewModel_->StatusDetailToolTip().toStdString(), engineMessage);
+        EXPECT_EQ(viewModel_->StatusIconGeometry(), kWarningIcon.Path);
+        EXPECT_FALSE(viewModel_->LastOutputPath().has_value());
+        EXPECT_FALSE(viewModel_->HasPreview());
+    }
+    EXPECT_EQ(QDir(folder_.path()).entryList({QStringLiteral("*.ico")}, QDir::Files), QStringList());
+
+    // The next state has no failure behind it.
+    WriteTestImage(Path("photo.png"));
+    Run({Path("photo.png")});
+    EXPECT_EQ(viewModel_->StatusDetailToolTip(), QString());
+}
+
+TEST_F(WorkflowTest, EveryKindOfFailureHasItsSentenceInBothLanguages)
+{
+    struct Case {
+        std::exception_ptr failure;
+        const char* english;
+        const char* japanese;
+    };
+    const auto fsError = [](int code) {
+        return std::make_exception_ptr(std::filesystem::filesystem_error(
+            "cannot create directories", std::filesystem::path("/out"), std::error_code(code, std::generic_category())));
+    };
+    const auto kind = [](FailureKind k) { return std::make_exception_ptr(ConversionError(k, "library text")); };
+    const Case cases[] = {
+        {kind(FailureKind::NotAPicture), "a.png is not a picture that can be converted. Use a PNG, JPEG, BMP or WebP image.",
+         "a.png は変換できる画像ではありません。PNG、JPEG、BMP、WebP の画像を使用してください。"},
+        {kind(FailureKind::Damaged), "a.png is damaged or incomplete, so it could not be read.",
+         "a.png は破損しているか不完全なため、読み込めませんでした。"},
+        {kind(FailureKind::TooLarge), "a.png is too large to convert. Try a smaller copy of the picture.",
+         "a.png は大きすぎるため変換できません。縮小した画像でお試しください。"},
+        {kind(FailureKind::AccessDenied),
+         "Access was denied while converting a.png. Check that the picture can be read and the output folder can be written.",
+         "a.png の変換中にアクセスが拒否されました。画像を読み取れるか、出力先フォルダーに書き込めるかを確認してください。"},
+        {fsError(EACCES),
+         "Access was denied while converting a.png. Check that the picture can be read and the output folder can be written.",
+         "a.png の変換中にアクセスが拒否されました。画像を読み取れるか、出力先フォルダーに書き込めるかを確認してください。"},
+        {kind(FailureKind::DiskFull), "There is not enough space on the disk to save the icon of a.png.",
+         "a.png のアイコンを保存するためのディスクの空き容量が足りません。"},
+        {fsError(ENOSPC), "There is not enough space on the disk to save the icon of a.png.",
+         "a.png のアイコンを保存するためのディスクの空き容量が足りません。"},
+        {kind(FailureKind::NotFound), "a.png could not be found. It may have been moved or deleted.",
+         "a.png が見つかりません。移動または削除された可能性があります。"},
+        {kind(FailureKind::Other), "a.png could not be converted.", "a.png を変換できませんでした。"},
+        {std::make_exception_ptr(std::runtime_error("library text")), "a.png could not be converted.",
+         "a.png を変換できませんでした。"},
+        {fsError(ENOTDIR), "a.png could not be converted.", "a.png を変換できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        const auto english = MainWindowViewModel::DescribeFailure(c.failure, QStringLiteral("a.png"));
+        EXPECT_EQ(english.Detail.toStdString(), c.english);
+        Strings::SetLanguage("ja", false);
+        const auto japanese = MainWindowViewModel::DescribeFailure(c.failure, QStringLiteral("a.png"));
+        Strings::SetLanguage("en", false);
+        EXPECT_EQ(japanese.Detail.toStdString(), c.japanese);
+    }
+    EXPECT_EQ(MainWindowViewModel::DescribeFailure(kind(FailureKind::Damaged), QStringLiteral("a.png")).Original,
+              QStringLiteral("library text"));
 }
 
 TEST_F(WorkflowTest, InputsThatStopBeforeAnyConversionShowTheirWarning)
@@ -403,7 +497,9 @@ TEST_F(WorkflowTest, OutputFolderThatCannotBeMadeFailsThatFileOnly)
     Run({Path("a.png")});
     ASSERT_EQ(viewModel_->states.size(), 2u);
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("ERROR"));
-    EXPECT_TRUE(viewModel_->StatusDetail().contains(QStringLiteral("blocked"))) << viewModel_->StatusDetail().toStdString();
+    EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("a.png could not be converted."));
+    EXPECT_TRUE(viewModel_->StatusDetailToolTip().contains(QStringLiteral("blocked")))
+        << viewModel_->StatusDetailToolTip().toStdString();
 
     viewModel_->states.clear();
     Run({Path("a.png"), Path("a.png.txt")});

@@ -231,6 +231,17 @@ Window {
                     color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
+
+                    HoverHandler {
+                        id: statusDetailHover
+                    }
+
+                    // After a failure: the failure's own text, for whoever needs it.
+                    FluentToolTip {
+                        objectName: "StatusDetailToolTip"
+                        text: window.viewModel.StatusDetailToolTip
+                        visible: statusDetailHover.hovered && text.length > 0
+                    }
                 }
 
                 Badge {

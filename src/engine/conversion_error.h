@@ -1,0 +1,67 @@
+#pragma once
+
+// What kind of failure stopped a conversion, carried beside the readable message so that the
+// window can put it in its own words while the command line prints the message as it is.
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/file_error.h"
+
+namespace facetry {
+
+enum class FailureKind {
+    Other,         // none of the kinds below
+    NotAPicture,   // not a supported picture (by its content), or not a regular file
+    Damaged,       // a supported format that could not be decoded: damaged or incomplete
+    TooLarge,      // over the size, file-size, time or memory limits for one picture
+    AccessDenied,  // the system refused to read the picture or to write the icon
+    DiskFull,      // no space left for the icon
+    NotFound,      // the picture (or a folder on the way to the icon) is not there
+};
+
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(FailureKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    FailureKind Kind() const noexcept { return kind_; }
+
+private:
+    FailureKind kind_;
+};
+
+// The kind of a failed file operation, from its system error number.
+inline FailureKind FileFailureKind(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FailureKind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return FailureKind::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return FailureKind::DiskFull;
+    case EFBIG:
+        return FailureKind::TooLarge;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+// A failed file operation on `path`, with FileErrorMessage's text. A missing part of the path
+// of an icon being written is not a missing picture: it stays of no particular kind.
+inline ConversionError FileError(int error, const std::filesystem::path& path, bool reading)
+{
+    FailureKind kind = FileFailureKind(error);
+    if (!reading && kind == FailureKind::NotFound) {
+        kind = FailureKind::Other;
+    }
+    return ConversionError(kind, FileErrorMessage(error, path, reading));
+}
+
+}  // namespace facetry
