@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +16,7 @@
 #include "platform/console_output.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
+#include "platform/processor_count.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 #include "resources/app_version.h"
@@ -43,6 +48,7 @@ struct RunOptions {
     IconShape shape = IconShape::Square;
     std::optional<std::vector<std::uint32_t>> sizes;
     std::vector<std::string> inputs;
+    std::size_t jobs = 1;  // pictures converted at once
 };
 
 bool MatchesAny(std::string_view arg, const auto& switches)
@@ -124,6 +130,17 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args)
                 return std::nullopt;
             }
             options.shape = *shape;
+        } else if (arg == "-j" || arg == "--jobs") {
+            if (!hasValue) {
+                WriteErrorLine("Error: Missing argument for -j/--jobs option.");
+                return std::nullopt;
+            }
+            const auto jobs = ParseUnsigned(TrimWhiteSpace(args[++i]));
+            if (!jobs) {
+                WriteErrorLine("Error: Invalid number of jobs. Use a whole number (0 = one per processor).");
+                return std::nullopt;
+            }
+            options.jobs = *jobs == 0 ? AllowedProcessorCount() : *jobs;
         } else if (arg.starts_with('-')) {
             // Unknown options, a lone "-" and names that begin with "-" are passed over.
         } else {
@@ -179,6 +196,99 @@ void ConvertOnWorker(const IconConverter& convert, const fs::path& image, const 
                      const std::vector<std::uint32_t>& sizes, IconShape shape)
 {
     std::async(std::launch::async, [&] { convert(image, output, sizes, shape); }).get();
+}
+
+// One picture of a concurrent run: its output name is given before any conversion starts, its
+// result line is printed once every picture before it has printed its own.
+struct BatchItem {
+    fs::path output;
+    std::string resolveError;  // naming the output failed
+    bool done = false;
+    bool ok = false;
+    std::string message;       // the error's text when the conversion failed
+};
+
+void RunConcurrently(const std::vector<fs::path>& images, const RunOptions& options,
+                     const std::vector<std::uint32_t>& sizes, const IconConverter& convert, int& succeeded, int& failed)
+{
+    // Names in the order of the images, each passing over the names given before it, so that
+    // photo.png and photo.jpg get photo.ico and photo (1).ico as one at a time would.
+    std::vector<BatchItem> items(images.size());
+    std::set<std::string> reserved;
+    const auto isReserved = [&](const fs::path& candidate) { return reserved.count(PathIdentityKey(candidate)) != 0; };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        try {
+            items[i].output = CliRunner::ResolveOutputPath(images[i], options.outputTarget, options.subfolder,
+                                                           false, isReserved);
+            reserved.insert(PathIdentityKey(items[i].output));
+        } catch (const std::exception& error) {
+            items[i].resolveError = error.what();
+        }
+    }
+
+    // At most `jobs` pictures are in memory at once; each worker takes the next image in order.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                std::lock_guard lock(mutex);
+                if (next == images.size()) {
+                    return;
+                }
+                i = next++;
+            }
+            BatchItem& item = items[i];
+            bool ok = false;
+            std::string message;
+            try {
+                if (!item.resolveError.empty()) {
+                    throw std::runtime_error(item.resolveError);
+                }
+                const fs::path folder = item.output.parent_path();
+                if (!folder.empty()) {
+                    fs::create_directories(folder);
+                }
+                convert(images[i], item.output, sizes, options.shape);
+                ok = true;
+            } catch (const std::exception& error) {
+                message = error.what();
+            } catch (...) {
+                message = "unknown error";
+            }
+            {
+                std::lock_guard lock(mutex);
+                item.ok = ok;
+                item.message = std::move(message);
+                item.done = true;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min(options.jobs, images.size());
+    for (std::size_t w = 0; w < count; ++w) {
+        workers.emplace_back(work);
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return items[i].done; });
+        }
+        const std::string name = PathToUtf8(images[i].filename());
+        if (items[i].ok) {
+            WriteOutputLine("[OK] " + name + " -> " + PathToUtf8(items[i].output));
+            ++succeeded;
+        } else {
+            WriteErrorLine("[FAILED] " + name + ": " + items[i].message);
+            ++failed;
+        }
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
 }
 
 }  // namespace
@@ -242,6 +352,13 @@ std::optional<IconShape> CliRunner::ParseShape(std::string_view loweredValue)
 fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::optional<std::string>& outputTarget,
                                       bool subfolder, bool singleImage)
 {
+    return ResolveOutputPath(imagePath, outputTarget, subfolder, singleImage, [](const fs::path&) { return false; });
+}
+
+fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::optional<std::string>& outputTarget,
+                                      bool subfolder, bool singleImage,
+                                      const std::function<bool(const fs::path&)>& reserved)
+{
     const fs::path sourceFolder = imagePath.parent_path();
     if (outputTarget && !outputTarget->empty()) {
         const fs::path target = PathFromUtf8(*outputTarget);
@@ -253,14 +370,14 @@ fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::opti
             return target;  // the exact file: replaced when it exists, relative stays relative
         }
         if (namesIconFile) {
-            return GenerateUniqueIcoPath(imagePath, FullPath(target).parent_path());
+            return GenerateUniqueIcoPath(imagePath, FullPath(target).parent_path(), reserved);
         }
-        return GenerateUniqueIcoPath(imagePath, target);
+        return GenerateUniqueIcoPath(imagePath, target, reserved);
     }
     if (subfolder) {
-        return GenerateUniqueIcoPath(imagePath, sourceFolder / "icons");
+        return GenerateUniqueIcoPath(imagePath, sourceFolder / "icons", reserved);
     }
-    return GenerateUniqueIcoPath(imagePath, sourceFolder);
+    return GenerateUniqueIcoPath(imagePath, sourceFolder, reserved);
 }
 
 int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& convert)
@@ -301,6 +418,11 @@ int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& co
     int succeeded = 0;
     int failed = 0;
     const bool singleImage = images.size() == 1;
+    if (options->jobs > 1 && images.size() > 1) {
+        RunConcurrently(images, *options, sizes, convert, succeeded, failed);
+        WriteOutputLine(Strings::CliFinishedSummary(succeeded, failed));
+        return failed > 0 ? 1 : 0;
+    }
     for (const fs::path& image : images) {
         const std::string name = PathToUtf8(image.filename());
         try {

@@ -28,7 +28,9 @@ public:
     // the future yields the exit code: 0, or 1 for bad usage or any failed image.
     static std::future<int> RunAsync(std::vector<std::string> args, IconConverter convert);
 
-    // The same run on the calling thread. Conversions still run on a worker thread, one at a time.
+    // The same run on the calling thread. Conversions run on worker threads: one at a time, or
+    // with -j/--jobs N up to N at once, the output names still given and the result lines
+    // still printed in the order of the images.
     static int Run(const std::vector<std::string>& args, const IconConverter& convert);
 
     // "-h", "--help", "-help", "/?", "/h", "/help" in any letter case.
@@ -45,6 +47,12 @@ public:
     static std::filesystem::path ResolveOutputPath(const std::filesystem::path& imagePath,
                                                    const std::optional<std::string>& outputTarget, bool subfolder,
                                                    bool singleImage);
+    // The same, also passing over the free names for which `reserved` holds (see
+    // GenerateUniqueIcoPath). An exact .ico target for a single image is used as is.
+    static std::filesystem::path ResolveOutputPath(const std::filesystem::path& imagePath,
+                                                   const std::optional<std::string>& outputTarget, bool subfolder,
+                                                   bool singleImage,
+                                                   const std::function<bool(const std::filesystem::path&)>& reserved);
 
     // The value of -s/--sizes: comma-separated unsigned decimals (empty pieces dropped, blanks
     // trimmed, a leading "+" allowed), each 1..256; de-duplicated and ascending. None when invalid.

@@ -31,9 +31,15 @@ std::string BaseName(const std::filesystem::path& input)
 
 std::filesystem::path GenerateUniqueIcoPath(const std::filesystem::path& input, const std::filesystem::path& folder)
 {
+    return GenerateUniqueIcoPath(input, folder, [](const std::filesystem::path&) { return false; });
+}
+
+std::filesystem::path GenerateUniqueIcoPath(const std::filesystem::path& input, const std::filesystem::path& folder,
+                                            const std::function<bool(const std::filesystem::path&)>& reserved)
+{
     const std::string base = BaseName(input);
     std::filesystem::path candidate = folder / PathFromUtf8(base + ".ico");
-    for (unsigned long long n = 1; IsTakenByFile(candidate); ++n) {
+    for (unsigned long long n = 1; IsTakenByFile(candidate) || reserved(candidate); ++n) {
         candidate = folder / PathFromUtf8(base + " (" + std::to_string(n) + ").ico");
     }
     return candidate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace facetry {
 
@@ -10,5 +11,10 @@ namespace facetry {
 // "photo.ico" does not move the name on. An empty folder gives a bare file name, relative to
 // the working folder. Nothing reserves the name: the later write is a separate step.
 std::filesystem::path GenerateUniqueIcoPath(const std::filesystem::path& input, const std::filesystem::path& folder);
+
+// The same, also passing over every candidate for which `reserved` holds: names already given
+// to pictures of the same run that are still being converted.
+std::filesystem::path GenerateUniqueIcoPath(const std::filesystem::path& input, const std::filesystem::path& folder,
+                                            const std::function<bool(const std::filesystem::path&)>& reserved);
 
 }  // namespace facetry
