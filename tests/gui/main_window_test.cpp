@@ -393,6 +393,77 @@ TEST_F(MainWindowTest, WhileConvertingTheGlyphTurnsAndTheDropZoneShowsNoPointerO
     EXPECT_TRUE(zone->property("pointerOver").toBool());
 }
 
+TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
+{
+    OpenWindow(engine_);
+    QQuickItem* zone = window_->DropZone();
+    QTest::mouseMove(window_->Window(), CentreInWindow(zone));
+    test::ProcessEvents();
+    EXPECT_EQ(window_->Window()->cursor().shape(), Qt::PointingHandCursor);
+    viewModel_->SetIsProcessing(true);
+    test::ProcessEvents();
+    EXPECT_EQ(window_->Window()->cursor().shape(), Qt::ArrowCursor);
+    viewModel_->SetIsProcessing(false);
+
+    // Tab reaches the zone right after the language button; its ring shows while it has
+    // the keyboard.
+    QSignalSpy requests(window_, &MainWindow::filePickerRequested);
+    QTest::keyClick(window_->Window(), Qt::Key_Tab);
+    QTest::keyClick(window_->Window(), Qt::Key_Tab);
+    test::ProcessEvents();
+    ASSERT_TRUE(zone->hasActiveFocus());
+    QQuickItem* ring = ItemNamed(zone, QStringLiteral("FocusRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    Redraw();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(window_->Window(), key);
+        test::ProcessEvents();
+        ASSERT_TRUE(window_->IsFilePickerOpen()) << key;
+        QTest::keyClick(window_->Window(), Qt::Key_Escape);  // the picker takes the keyboard
+        test::ProcessEvents();
+        if (window_->IsFilePickerOpen()) {
+            window_->OnFilesPicked({});
+        }
+        zone->forceActiveFocus(Qt::TabFocusReason);
+    }
+    EXPECT_EQ(requests.count(), 3);
+    QTest::keyClick(window_->Window(), Qt::Key_Tab);
+    test::ProcessEvents();
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChip)
+{
+    OpenWindow(engine_);
+    viewModel_->SetCustomOutputDirectory(folder_.path());
+    test::ProcessEvents();
+    std::vector<QQuickItem*> badges = VisibleItemsOfType(Content(), "BadgeButton");
+    ASSERT_EQ(badges.size(), 2u);  // the language button and the clear button
+    for (QQuickItem* badge : badges) {
+        QQuickItem* ring = ItemNamed(badge, QStringLiteral("FocusRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_FALSE(ring->isVisible());
+        badge->forceActiveFocus(Qt::TabFocusReason);
+        test::ProcessEvents();
+        EXPECT_TRUE(ring->isVisible());
+        Redraw();
+    }
+
+    QQuickItem* chip = VisibleItemsOfType(Content(), "SizeChip").front();
+    chip->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(viewModel_->SizeOption(0)->IsSelected());
+    QTest::keyClick(window_->Window(), Qt::Key_Return);
+    test::ProcessEvents();
+    EXPECT_FALSE(viewModel_->SizeOption(0)->IsSelected());
+    QTest::keyClick(window_->Window(), Qt::Key_Enter);
+    test::ProcessEvents();
+    EXPECT_TRUE(viewModel_->SizeOption(0)->IsSelected());
+    QTest::keyClick(window_->Window(), Qt::Key_Space);
+    test::ProcessEvents();
+    EXPECT_FALSE(viewModel_->SizeOption(0)->IsSelected());
+}
+
 TEST_F(MainWindowTest, DropOfNothingUsableWarns)
 {
     OpenWindow(engine_);

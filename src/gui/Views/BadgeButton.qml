@@ -13,7 +13,18 @@ Button {
     opacity: !enabled ? 0.4 : hovered ? 0.85 : 1
     scale: down ? 0.98 : 1
 
-    background: Item {}
+    background: Item {
+        Rectangle {
+            objectName: "FocusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 6
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+            visible: badge.visualFocus
+        }
+    }
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -13,8 +13,17 @@ Rectangle {
     readonly property bool pointerOver: hover.hovered && !busy
     default property alias content: faces.data
 
-    // A press that no button inside the zone took; `button` is a Qt.MouseButton.
+    // A press that no button inside the zone took; `button` is a Qt.MouseButton. Enter,
+    // Return and Space on the focused zone press it as the left button does.
     signal pointerPressed(int button)
+
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            zone.pointerPressed(Qt.LeftButton)
+        }
+    }
 
     color: dragOver ? Theme.dropZoneDragOver : pointerOver ? Theme.dropZoneHover : Theme.panel
     border.color: dragOver ? Theme.accent : pointerOver ? Theme.hoverBorder : Theme.dropZoneBorder
@@ -30,13 +39,25 @@ Rectangle {
 
     HoverHandler {
         id: hover
-        cursorShape: zone.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
     }
 
+    // The cursor is the click area's: an item's own cursor wins over a handler's beneath it.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        cursorShape: zone.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
         onPressed: (mouse) => zone.pointerPressed(mouse.button)
+    }
+
+    Rectangle {
+        objectName: "FocusRing"
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: zone.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.focusRing
+        visible: zone.activeFocus
     }
 
     Item {

@@ -61,6 +61,10 @@ Button {
         }
     }
 
+    // Enter and Return toggle the chip as Space does (and tell the binding, as a click does).
+    Keys.onReturnPressed: { chip.toggle(); chip.toggled() }
+    Keys.onEnterPressed: { chip.toggle(); chip.toggled() }
+
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
