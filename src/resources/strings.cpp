@@ -129,6 +129,20 @@ constexpr TextEntry kTexts[] = {
      "別の画像をドロップするか、クリックして変換"},
     {StringKey::DropZoneHint, "DropZoneHint", "PNG, JPEG, BMP, WebP  ·  Batch & Folders enabled",
      "PNG, JPEG, BMP, WebP  ·  一括＆フォルダー対応"},
+    {StringKey::FailureAccessDeniedFormat, "FailureAccessDeniedFormat", "Access was denied while converting {0}. Check that the picture can be read and the output folder can be written.",
+     "{0} の変換中にアクセスが拒否されました。画像を読み取れるか、出力先フォルダーに書き込めるかを確認してください。"},
+    {StringKey::FailureDamagedFormat, "FailureDamagedFormat", "{0} is damaged or incomplete, so it could not be read.",
+     "{0} は破損しているか不完全なため、読み込めませんでした。"},
+    {StringKey::FailureDiskFullFormat, "FailureDiskFullFormat", "There is not enough space on the disk to save the icon of {0}.",
+     "{0} のアイコンを保存するためのディスクの空き容量が足りません。"},
+    {StringKey::FailureNotAPictureFormat, "FailureNotAPictureFormat", "{0} is not a picture that can be converted. Use a PNG, JPEG, BMP or WebP image.",
+     "{0} は変換できる画像ではありません。PNG、JPEG、BMP、WebP の画像を使用してください。"},
+    {StringKey::FailureNotFoundFormat, "FailureNotFoundFormat", "{0} could not be found. It may have been moved or deleted.",
+     "{0} が見つかりません。移動または削除された可能性があります。"},
+    {StringKey::FailureOtherFormat, "FailureOtherFormat", "{0} could not be converted.",
+     "{0} を変換できませんでした。"},
+    {StringKey::FailureTooLargeFormat, "FailureTooLargeFormat", "{0} is too large to convert. Try a smaller copy of the picture.",
+     "{0} は大きすぎるため変換できません。縮小した画像でお試しください。"},
     {StringKey::FilePickerTitle, "FilePickerTitle", "Select Image(s) to Convert",
      "変換する画像を選択"},
     {StringKey::FileTypeBmp, "FileTypeBmp", "Bitmap Images (*.bmp)",
@@ -457,6 +471,13 @@ std::string Strings::ConversionCompleteTitle() { return Text(StringKey::Conversi
 std::string Strings::ConversionFailedTitle() { return Text(StringKey::ConversionFailedTitle); }
 std::string Strings::DropAnotherPrompt() { return Text(StringKey::DropAnotherPrompt); }
 std::string Strings::DropZoneHint() { return Text(StringKey::DropZoneHint); }
+std::string Strings::FailureAccessDeniedFormat() { return Text(StringKey::FailureAccessDeniedFormat); }
+std::string Strings::FailureDamagedFormat() { return Text(StringKey::FailureDamagedFormat); }
+std::string Strings::FailureDiskFullFormat() { return Text(StringKey::FailureDiskFullFormat); }
+std::string Strings::FailureNotAPictureFormat() { return Text(StringKey::FailureNotAPictureFormat); }
+std::string Strings::FailureNotFoundFormat() { return Text(StringKey::FailureNotFoundFormat); }
+std::string Strings::FailureOtherFormat() { return Text(StringKey::FailureOtherFormat); }
+std::string Strings::FailureTooLargeFormat() { return Text(StringKey::FailureTooLargeFormat); }
 std::string Strings::FilePickerTitle() { return Text(StringKey::FilePickerTitle); }
 std::string Strings::FileTypeBmp() { return Text(StringKey::FileTypeBmp); }
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
