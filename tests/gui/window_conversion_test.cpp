@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -149,6 +150,40 @@ TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
     EXPECT_EQ(drawnSizes, (std::vector<int>{16, 32, 44}));
     const QImage frame = window_->Window()->grabWindow();
     EXPECT_FALSE(frame.isNull());
+}
+
+TEST_F(WindowConversionTest, EveryPreviewUpToItsLargestShownSizeIsItsFrameExactly)
+{
+    test::SelectExactly(*viewModel_, {16, 20, 24, 32, 40});
+    WriteTestImage(Path("logo.png"), 37);  // odd: every frame has blended columns and rows
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("logo.png"))});
+    EXPECT_TRUE(DragAndDrop(data));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(viewModel_->PreviewItems()->Count(), 5);
+
+    const std::vector<QQuickItem*> previews = VisibleItemsOfType(window_->Window()->contentItem(), "PreviewItemView");
+    ASSERT_EQ(previews.size(), 5u);
+    std::vector<QQuickItem*> images;
+    for (QQuickItem* preview : previews) {
+        std::vector<QQuickItem*> parts;
+        CollectItems(preview, parts);
+        for (QQuickItem* part : parts) {
+            if (part->inherits("QQuickImage")) {
+                images.push_back(part);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return part->property("status").toInt() == 1; }, 10000));
+            }
+        }
+    }
+    ASSERT_EQ(images.size(), 5u);
+    const QImage shot = window_->Window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 5; ++i) {
+        const QImage frame = viewModel_->PreviewItem(i)->Image().convertToFormat(QImage::Format_RGB32);
+        const QPointF corner = images[i]->mapToScene(QPointF(0, 0));
+        SCOPED_TRACE(frame.width());
+        EXPECT_EQ(corner, QPointF(std::round(corner.x()), std::round(corner.y())));
+        EXPECT_EQ(shot.copy(QRect(corner.toPoint(), frame.size())), frame);
+    }
 }
 
 TEST_F(WindowConversionTest, DroppedTextNamingAFolderRunsABatch)

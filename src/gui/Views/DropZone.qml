@@ -63,6 +63,7 @@ Rectangle {
     Item {
         id: faces
         anchors.fill: parent
-        anchors.margins: zone.border.width
+        // Inside the border, on whole pixels: the previews are drawn pixel for pixel.
+        anchors.margins: Math.ceil(zone.border.width)
     }
 }

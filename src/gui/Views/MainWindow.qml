@@ -273,8 +273,11 @@ Window {
                 visible: window.viewModel.HasPreview
                 spacing: 0
 
+                // Rows of whole pixels keep the previews' strip, and so every preview, on the
+                // pixel grid.
                 RowLayout {
                     Layout.fillWidth: true
+                    Layout.preferredHeight: Math.ceil(implicitHeight)
                     spacing: 0
 
                     RowLayout {
@@ -368,6 +371,8 @@ Window {
 
                             delegate: PreviewItemView {
                                 Layout.alignment: Qt.AlignBottom
+                                Layout.preferredWidth: Math.ceil(implicitWidth)
+                                Layout.preferredHeight: Math.ceil(implicitHeight)
                             }
                         }
                     }
@@ -375,6 +380,7 @@ Window {
 
                 Text {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredHeight: Math.ceil(implicitHeight)
                     text: window.texts.DropAnotherPrompt
                     font.pointSize: Theme.fontPill
                     color: Theme.textMuted
