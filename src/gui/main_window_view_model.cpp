@@ -1,6 +1,8 @@
 #include "gui/main_window_view_model.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <utility>
@@ -52,6 +54,8 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
 {
     m_WindowTitle = Text(Strings::WindowTitleText());
     m_DropZoneHintText = Text(Strings::DropZoneHint());
+    m_ShowOutputText = Text(QSysInfo::productType() == QLatin1String("windows") ? Strings::ShowInExplorer()
+                                                                               : Strings::ShowInFolder());
 
     previewItems_ = new ObjectListModel(this);
     m_AppVersion = GetAppVersionString();
@@ -276,6 +280,7 @@ void MainWindowViewModel::SetCustomOutputDirectory(std::optional<QString> value)
     if (SetAndNotify(this, customOutputDirectory_, std::move(value),
                      &MainWindowViewModel::CustomOutputDirectoryChanged)) {
         emit CustomFolderDisplayNameChanged();
+        emit CustomFolderToolTipChanged();
         emit HasCustomFolderChanged();
         SaveIfConstructed();
     }
@@ -328,6 +333,7 @@ void MainWindowViewModel::HandleClearCustomFolder()
         customOutputDirectory_.reset();
         emit CustomOutputDirectoryChanged();
         emit CustomFolderDisplayNameChanged();
+        emit CustomFolderToolTipChanged();
         emit HasCustomFolderChanged();
         SaveIfConstructed();
     }
@@ -410,6 +416,26 @@ void MainWindowViewModel::SetVisualState(StatusKind kind, const QString& title, 
                  &MainWindowViewModel::StatusIconGeometryChanged);
     SetAndNotify(this, m_StatusIconBounds, look.Icon->Bounds, &MainWindowViewModel::StatusIconBoundsChanged);
     SetAndNotify(this, m_StatusDetailToolTip, QString(), &MainWindowViewModel::StatusDetailToolTipChanged);
+    SetAndNotify(this, m_ResultDetail, detail, &MainWindowViewModel::ResultDetailChanged);
+}
+
+QString MainWindowViewModel::CustomFolderToolTip() const
+{
+    const QString what = Text(Strings::OutputCustomFolderTooltip());
+    if (!customOutputDirectory_ || customOutputDirectory_->isEmpty()) {
+        return what;
+    }
+    return what + QLatin1Char('\n') + QDir::toNativeSeparators(*customOutputDirectory_);
+}
+
+void MainWindowViewModel::ShowResultLocation(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).fileName();
+    const QString shown = folder.isEmpty() ? file.fileName() : folder + QDir::separator() + file.fileName();
+    SetAndNotify(this, m_ResultDetail, shown, &MainWindowViewModel::ResultDetailChanged);
+    SetAndNotify(this, m_StatusDetailToolTip, QDir::toNativeSeparators(file.absoluteFilePath()),
+                 &MainWindowViewModel::StatusDetailToolTipChanged);
 }
 
 void MainWindowViewModel::ResetToReadyState()
@@ -438,6 +464,7 @@ void MainWindowViewModel::RestoreCompletedState(const QString& path)
     }
     if (!previewItems_->IsEmpty()) {
         SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), QFileInfo(path).fileName());
+        ShowResultLocation(path);
     }
 }
 

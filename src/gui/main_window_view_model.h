@@ -57,6 +57,8 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_CONSTANT_PROPERTY(QString, WindowTitle)
     FACETRY_CONSTANT_PROPERTY(QString, DropZoneHintText)
     FACETRY_CONSTANT_PROPERTY(QString, AppVersion)
+    // The open-folder button's text: the explorer's name on Windows, a plain word elsewhere.
+    FACETRY_CONSTANT_PROPERTY(QString, ShowOutputText)
     Q_PROPERTY(QString CurrentLanguageBadgeText READ CurrentLanguageBadgeText CONSTANT)
 
     // Status panel, written only through SetVisualState.
@@ -70,6 +72,8 @@ class MainWindowViewModel : public ViewModelBase {
     FACETRY_STORED_PROPERTY(QRectF, StatusIconBounds)
     // The failure's own text behind an error in the window's words; empty in every other state.
     FACETRY_STORED_PROPERTY(QString, StatusDetailToolTip)
+    // The detail as the result face shows it: a written icon with its folder's name.
+    FACETRY_STORED_PROPERTY(QString, ResultDetail)
 
     // Sizes.
     Q_PROPERTY(facetry::ObjectListModel* SizeOptions READ SizeOptions CONSTANT)
@@ -90,6 +94,8 @@ class MainWindowViewModel : public ViewModelBase {
     // A string, or undefined in QML when no folder is set.
     Q_PROPERTY(QVariant CustomOutputDirectory READ CustomOutputDirectoryValue NOTIFY CustomOutputDirectoryChanged)
     FACETRY_PROPERTY(QString, CustomFolderDisplayName)
+    // The custom-folder pill's tooltip: what it does, and the chosen folder's full path.
+    FACETRY_PROPERTY(QString, CustomFolderToolTip)
     FACETRY_PROPERTY(bool, HasCustomFolder)
 
     // Results.
@@ -220,6 +226,10 @@ protected:
     // Shows the written file in the system's file manager without waiting for it; tests
     // replace it so that nothing is launched.
     virtual void ShowOutputInFileManager(const QString& path);
+    // No file manager could be reached for `path`: said in the status, previews kept.
+    void ReportFileManagerUnreachable(const QString& path);
+    // The written icon `path` as the result's detail (folder and name) and tooltip (full path).
+    void ShowResultLocation(const QString& path);
 
     void ApplySizeSelection(const std::function<bool(std::uint32_t)>& predicate);
     void OnSizeSelectionChanged();

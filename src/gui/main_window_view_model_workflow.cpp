@@ -9,7 +9,9 @@
 
 #include "gui/main_window_view_model.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPromise>
@@ -343,6 +345,7 @@ void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
         SetLastOutputPath(output);
         UpdatePreviews(output, run_->Sizes);
         SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), FileName(output));
+        ShowResultLocation(output);
     } catch (...) {
         SetErrorState(std::current_exception(), run_->CurrentInput);
     }
@@ -363,6 +366,8 @@ void MainWindowViewModel::FinishBatch()
         UpdatePreviews(*run.LastOutput, run.Sizes);
         SetVisualState(StatusKind::Complete, Text(Strings::BatchCompleteTitle()),
                        Text(Strings::BatchCompleteDetail(run.Succeeded, run.Skipped)));
+        SetAndNotify(this, m_StatusDetailToolTip, QDir::toNativeSeparators(*run.LastOutput),
+                     &MainWindowViewModel::StatusDetailToolTipChanged);
     } catch (...) {
         // Not a per-file failure: it ends the run and reaches the caller.
         EndRun(std::current_exception());
@@ -503,15 +508,35 @@ void MainWindowViewModel::BuildPreviews(const QString& icoPath,
 
 void MainWindowViewModel::OpenOutputFolder()
 {
-    if (!lastOutputPath_ || lastOutputPath_->isEmpty() || !ExistsAsFile(*lastOutputPath_)) {
+    if (!lastOutputPath_ || lastOutputPath_->isEmpty()) {
         return;
     }
-    ShowOutputInFileManager(FromPath(FullPath(ToPath(*lastOutputPath_))));
+    const QString path = FromPath(FullPath(ToPath(*lastOutputPath_)));
+    if (!ExistsAsFile(path)) {
+        const QFileInfo file(path);
+        SetWarningState(Text(Strings::OutputMissingTitle()),
+                        Text(Strings::FormatText(Strings::OutputMissingDetailFormat(),
+                                                 {file.fileName().toStdString(),
+                                                  QDir::toNativeSeparators(file.absolutePath()).toStdString()})));
+        return;
+    }
+    ShowOutputInFileManager(path);
 }
 
 void MainWindowViewModel::ShowOutputInFileManager(const QString& path)
 {
-    ShowFileInFileManager(path);
+    ShowFileInFileManager(path, [viewModel = QPointer<MainWindowViewModel>(this), path] {
+        if (viewModel && !viewModel->IsDisposed()) {
+            viewModel->ReportFileManagerUnreachable(path);
+        }
+    });
+}
+
+void MainWindowViewModel::ReportFileManagerUnreachable(const QString& path)
+{
+    const QString detail = Text(Strings::FormatText(
+        Strings::FileManagerUnavailableDetailFormat(), {QDir::toNativeSeparators(QFileInfo(path).absolutePath()).toStdString()}));
+    SetVisualState(StatusKind::Attention, Text(Strings::FileManagerUnavailableTitle()), detail);
 }
 
 }  // namespace facetry

@@ -16,14 +16,16 @@
 namespace facetry {
 namespace {
 
-void OpenContainingFolder(const QString& path)
+void OpenContainingFolder(const QString& path, const std::function<void()>& unreachable)
 {
-    ShowInFileManager(PathFromUtf8(path.toStdString()));
+    if (!ShowInFileManager(PathFromUtf8(path.toStdString())) && unreachable) {
+        unreachable();
+    }
 }
 
 }  // namespace
 
-void ShowFileInFileManager(const QString& path)
+void ShowFileInFileManager(const QString& path, std::function<void()> unreachable)
 {
 #if defined(FACETRY_HAVE_QTDBUS)
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -36,16 +38,16 @@ void ShowFileInFileManager(const QString& path)
         // (no file manager on the bus) falls back to opening the folder.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [path](QDBusPendingCallWatcher* finished) {
+                         [path, unreachable](QDBusPendingCallWatcher* finished) {
                              if (finished->isError()) {
-                                 OpenContainingFolder(path);
+                                 OpenContainingFolder(path, unreachable);
                              }
                              finished->deleteLater();
                          });
         return;
     }
 #endif
-    OpenContainingFolder(path);
+    OpenContainingFolder(path, unreachable);
 }
 
 }  // namespace facetry

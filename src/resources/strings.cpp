@@ -143,6 +143,10 @@ constexpr TextEntry kTexts[] = {
      "{0} を変換できませんでした。"},
     {StringKey::FailureTooLargeFormat, "FailureTooLargeFormat", "{0} is too large to convert. Try a smaller copy of the picture.",
      "{0} は大きすぎるため変換できません。縮小した画像でお試しください。"},
+    {StringKey::FileManagerUnavailableDetailFormat, "FileManagerUnavailableDetailFormat", "No file manager could be opened. The icon is in {0}.",
+     "ファイルマネージャーを開けませんでした。アイコンの保存先: {0}"},
+    {StringKey::FileManagerUnavailableTitle, "FileManagerUnavailableTitle", "No File Manager",
+     "ファイルマネージャーを開けません"},
     {StringKey::FilePickerTitle, "FilePickerTitle", "Select Image(s) to Convert",
      "変換する画像を選択"},
     {StringKey::FileTypeBmp, "FileTypeBmp", "Bitmap Images (*.bmp)",
@@ -177,6 +181,10 @@ constexpr TextEntry kTexts[] = {
      "カスタム出力先フォルダーを選択"},
     {StringKey::OutputIconsSubfolderTooltip, "OutputIconsSubfolderTooltip", "Automatically save to an 'icons/' subfolder",
      "「icons」サブフォルダーに自動保存"},
+    {StringKey::OutputMissingDetailFormat, "OutputMissingDetailFormat", "{0} is no longer in {1}.",
+     "{0} は {1} にありません。"},
+    {StringKey::OutputMissingTitle, "OutputMissingTitle", "Icon Not Found",
+     "アイコンが見つかりません"},
     {StringKey::OutputResetTooltip, "OutputResetTooltip", "Reset to source folder",
      "元画像のフォルダーにリセット"},
     {StringKey::OutputSameFolder, "OutputSameFolder", "Same Folder",
@@ -221,6 +229,8 @@ constexpr TextEntry kTexts[] = {
      "標準の正方形アイコン（クリッピングなし）"},
     {StringKey::ShowInExplorer, "ShowInExplorer", "Show in Explorer",
      "フォルダーを開く"},
+    {StringKey::ShowInFolder, "ShowInFolder", "Show in Folder",
+     "フォルダーで表示"},
     {StringKey::StatusAttention, "StatusAttention", "ATTENTION",
      "注意"},
     {StringKey::StatusComplete, "StatusComplete", "COMPLETE",
@@ -478,6 +488,8 @@ std::string Strings::FailureNotAPictureFormat() { return Text(StringKey::Failure
 std::string Strings::FailureNotFoundFormat() { return Text(StringKey::FailureNotFoundFormat); }
 std::string Strings::FailureOtherFormat() { return Text(StringKey::FailureOtherFormat); }
 std::string Strings::FailureTooLargeFormat() { return Text(StringKey::FailureTooLargeFormat); }
+std::string Strings::FileManagerUnavailableDetailFormat() { return Text(StringKey::FileManagerUnavailableDetailFormat); }
+std::string Strings::FileManagerUnavailableTitle() { return Text(StringKey::FileManagerUnavailableTitle); }
 std::string Strings::FilePickerTitle() { return Text(StringKey::FilePickerTitle); }
 std::string Strings::FileTypeBmp() { return Text(StringKey::FileTypeBmp); }
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
@@ -495,6 +507,8 @@ std::string Strings::NoSupportedImagesDetail() { return Text(StringKey::NoSuppor
 std::string Strings::NoSupportedImagesTitle() { return Text(StringKey::NoSupportedImagesTitle); }
 std::string Strings::OutputCustomFolderTooltip() { return Text(StringKey::OutputCustomFolderTooltip); }
 std::string Strings::OutputIconsSubfolderTooltip() { return Text(StringKey::OutputIconsSubfolderTooltip); }
+std::string Strings::OutputMissingDetailFormat() { return Text(StringKey::OutputMissingDetailFormat); }
+std::string Strings::OutputMissingTitle() { return Text(StringKey::OutputMissingTitle); }
 std::string Strings::OutputResetTooltip() { return Text(StringKey::OutputResetTooltip); }
 std::string Strings::OutputSameFolder() { return Text(StringKey::OutputSameFolder); }
 std::string Strings::OutputSameFolderTooltip() { return Text(StringKey::OutputSameFolderTooltip); }
@@ -517,6 +531,7 @@ std::string Strings::ShapeRoundedTooltip() { return Text(StringKey::ShapeRounded
 std::string Strings::ShapeSquare() { return Text(StringKey::ShapeSquare); }
 std::string Strings::ShapeSquareTooltip() { return Text(StringKey::ShapeSquareTooltip); }
 std::string Strings::ShowInExplorer() { return Text(StringKey::ShowInExplorer); }
+std::string Strings::ShowInFolder() { return Text(StringKey::ShowInFolder); }
 std::string Strings::StatusAttention() { return Text(StringKey::StatusAttention); }
 std::string Strings::StatusComplete() { return Text(StringKey::StatusComplete); }
 std::string Strings::StatusConverting() { return Text(StringKey::StatusConverting); }

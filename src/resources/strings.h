@@ -42,6 +42,8 @@ enum class StringKey {
     FailureNotFoundFormat,
     FailureOtherFormat,
     FailureTooLargeFormat,
+    FileManagerUnavailableDetailFormat,
+    FileManagerUnavailableTitle,
     FilePickerTitle,
     FileTypeBmp,
     FileTypeJpeg,
@@ -59,6 +61,8 @@ enum class StringKey {
     NoSupportedImagesTitle,
     OutputCustomFolderTooltip,
     OutputIconsSubfolderTooltip,
+    OutputMissingDetailFormat,
+    OutputMissingTitle,
     OutputResetTooltip,
     OutputSameFolder,
     OutputSameFolderTooltip,
@@ -81,6 +85,7 @@ enum class StringKey {
     ShapeSquare,
     ShapeSquareTooltip,
     ShowInExplorer,
+    ShowInFolder,
     StatusAttention,
     StatusComplete,
     StatusConverting,
@@ -140,6 +145,8 @@ public:
     static std::string FailureNotFoundFormat();
     static std::string FailureOtherFormat();
     static std::string FailureTooLargeFormat();
+    static std::string FileManagerUnavailableDetailFormat();
+    static std::string FileManagerUnavailableTitle();
     static std::string FilePickerTitle();
     static std::string FileTypeBmp();
     static std::string FileTypeJpeg();
@@ -157,6 +164,8 @@ public:
     static std::string NoSupportedImagesTitle();
     static std::string OutputCustomFolderTooltip();
     static std::string OutputIconsSubfolderTooltip();
+    static std::string OutputMissingDetailFormat();
+    static std::string OutputMissingTitle();
     static std::string OutputResetTooltip();
     static std::string OutputSameFolder();
     static std::string OutputSameFolderTooltip();
@@ -179,6 +188,7 @@ public:
     static std::string ShapeSquare();
     static std::string ShapeSquareTooltip();
     static std::string ShowInExplorer();
+    static std::string ShowInFolder();
     static std::string StatusAttention();
     static std::string StatusComplete();
     static std::string StatusConverting();

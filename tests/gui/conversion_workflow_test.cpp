@@ -67,6 +67,8 @@ public:
                          [this] { details.push_back(StatusDetail().toStdString()); });
     }
 
+    using MainWindowViewModel::ReportFileManagerUnreachable;
+
     States states;
     States details;
     std::vector<bool> processing;
@@ -257,9 +259,11 @@ TEST_F(WorkflowTest, FailedPictureIsToldInTheWindowsWordsWithTheEngineTextBehind
     }
     EXPECT_EQ(QDir(folder_.path()).entryList({QStringLiteral("*.ico")}, QDir::Files), QStringList());
 
-    // The next state has no failure behind it.
+    // The next state has no failure behind it: a result's tooltip is where it went.
     WriteTestImage(Path("photo.png"));
     Run({Path("photo.png")});
+    EXPECT_EQ(viewModel_->StatusDetailToolTip(), QDir::toNativeSeparators(Path("photo.ico")));
+    viewModel_->SetWarningState(QStringLiteral("t"), QStringLiteral("d"));
     EXPECT_EQ(viewModel_->StatusDetailToolTip(), QString());
 }
 
@@ -620,10 +624,61 @@ TEST_F(WorkflowTest, OpenOutputFolderShowsOnlyAFileThatStillExists)
     viewModel_->OpenOutputFolderCommand()->Execute();
     EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
 
+    // No file manager answers: the status says where the icon is and the previews stay.
+    viewModel_->ReportFileManagerUnreachable(Path("a.ico"));
+    EXPECT_EQ(viewModel_->states.back(),
+              Attention("No File Manager", "No file manager could be opened. The icon is in " +
+                                               QDir::toNativeSeparators(folder_.path()).toStdString() + "."));
+    EXPECT_TRUE(viewModel_->HasPreview());
+
+    // The icon is gone: nothing is started, the status says so.
     ASSERT_TRUE(QFile::remove(Path("a.ico")));
     EXPECT_FALSE(viewModel_->CanOpenOutputFolder());
     viewModel_->OpenOutputFolderCommand()->Execute();
     EXPECT_EQ(viewModel_->shown, QStringList{Path("a.ico")});
+    EXPECT_EQ(viewModel_->states.back(),
+              Attention("Icon Not Found",
+                        "a.ico is no longer in " + QDir::toNativeSeparators(folder_.path()).toStdString() + "."));
+}
+
+TEST_F(WorkflowTest, TheResultNamesItsFolderAndTheCustomFolderPillItsPath)
+{
+    WriteTestImage(Path("art/a.png"));
+    WriteTestImage(Path("art/b.png"));
+    const QString sep = QDir::separator();
+    struct Case {
+        OutputFolderMode mode;
+        QStringList inputs;
+        QString resultDetail;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {OutputFolderMode::SameFolder, {Path("art/a.png")}, "art" + sep + "a.ico", Path("art/a.ico")},
+        {OutputFolderMode::IconsSubfolder, {Path("art/a.png")}, "icons" + sep + "a.ico", Path("art/icons/a.ico")},
+        {OutputFolderMode::CustomFolder, {Path("art/a.png")}, "mine" + sep + "a.ico", Path("mine/a.ico")},
+        {OutputFolderMode::CustomFolder,
+         {Path("art/a.png"), Path("art/b.png")},
+         "Successfully generated 2 ICO files.",
+         Path("mine/b.ico")},
+    };
+    viewModel_->SetCustomOutputDirectory(Path("mine"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resultDetail.toStdString());
+        viewModel_->SetOutputMode(c.mode);
+        QDir(Path("mine")).removeRecursively();
+        QDir(Path("art/icons")).removeRecursively();
+        QFile::remove(Path("art/a.ico"));
+        Run(c.inputs);
+        EXPECT_EQ(viewModel_->ResultDetail(), c.resultDetail);
+        EXPECT_EQ(viewModel_->StatusDetailToolTip(), QDir::toNativeSeparators(c.toolTip));
+    }
+    EXPECT_EQ(viewModel_->StatusDetail(), QStringLiteral("Successfully generated 2 ICO files."));
+
+    EXPECT_EQ(viewModel_->CustomFolderToolTip(),
+              QStringLiteral("Select custom output folder\n") + QDir::toNativeSeparators(Path("mine")));
+    viewModel_->ClearCustomFolderCommand()->Execute();
+    EXPECT_EQ(viewModel_->CustomFolderToolTip(), QStringLiteral("Select custom output folder"));
+    EXPECT_EQ(viewModel_->ShowOutputText(), QStringLiteral("Show in Folder"));
 }
 
 TEST_F(WorkflowTest, ViewModelDestroyedDuringARunCancelsItsFuture)

@@ -322,7 +322,7 @@ Window {
                             Text {
                                 id: resultDetail
                                 Layout.maximumWidth: 220
-                                text: window.viewModel.StatusDetail
+                                text: window.viewModel.ResultDetail
                                 font.pointSize: Theme.fontBody
                                 color: window.viewModel.StatusBrush
                                 elide: Text.ElideRight
@@ -332,8 +332,10 @@ Window {
                                 }
 
                                 FluentToolTip {
-                                    text: resultDetail.text
-                                    visible: resultDetailHover.hovered && resultDetail.text.length > 0
+                                    objectName: "ResultDetailToolTip"
+                                    text: window.viewModel.StatusDetailToolTip.length > 0
+                                          ? window.viewModel.StatusDetailToolTip : resultDetail.text
+                                    visible: resultDetailHover.hovered && text.length > 0
                                 }
                             }
                         }
@@ -345,7 +347,7 @@ Window {
 
                     ActionPill {
                         Layout.alignment: Qt.AlignVCenter
-                        text: window.texts.ShowInExplorer
+                        text: window.viewModel.ShowOutputText
                         visible: window.viewModel.CanOpenOutputFolder
                         enabled: window.viewModel.OpenOutputFolderCommand.CanExecute
                         onClicked: window.viewModel.OpenOutputFolderCommand.Execute()
@@ -583,7 +585,7 @@ Window {
                             objectName: "CustomFolderPill"
                             text: window.viewModel.CustomFolderDisplayName
                             maximumTextWidth: 115
-                            toolTipText: window.texts.OutputCustomFolderTooltip
+                            toolTipText: window.viewModel.CustomFolderToolTip
                             active: window.viewModel.IsCustomFolderMode
                             enabled: window.viewModel.SelectCustomFolderCommand.CanExecute
                             onClicked: window.viewModel.SelectCustomFolderCommand.Execute()
