@@ -30,6 +30,7 @@
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
 #include "gui/show_in_file_manager.h"
+#include "platform/memory_release.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
 #include "resources/strings.h"
@@ -314,6 +315,7 @@ void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)
     if (!run_) {
         return;
     }
+    ReleaseRetainedMemory();  // the window idles between conversions: give the pages back
     if (disposed_) {
         // The window has closed meanwhile: nothing is shown any more.
         EndRun();
