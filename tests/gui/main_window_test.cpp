@@ -464,6 +464,43 @@ TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChip)
     EXPECT_FALSE(viewModel_->SizeOption(0)->IsSelected());
 }
 
+TEST(MainWindowFit, TheLayoutShrinksOnlyWhereItsScreenIsTooSmall)
+{
+    struct Case {
+        QSizeF available;
+        double scale;
+    };
+    const Case cases[] = {
+        {{1280, 1024}, 1.0},             // fits
+        {{496, 608}, 1.0},               // fits exactly with its frame
+        {{640, 488}, 440.0 / 560.0},     // 1280 x 1024 at twice the scale, less a panel: too low
+        {{400, 1000}, 384.0 / 480.0},    // too narrow
+        {{0, 0}, 1.0},                   // no screen size known: as designed
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(MainWindow::FitScale(QSizeF(480, 560), c.available), c.scale)
+            << c.available.width() << " x " << c.available.height();
+    }
+}
+
+TEST_F(MainWindowTest, AScaledWindowHoldsTheWholeLayoutShrunk)
+{
+    viewModel_ = new TestViewModel(*settings_);
+    window_ = new MainWindow(engine_, *viewModel_);
+    viewModel_->setParent(window_);
+    EXPECT_EQ(window_->ContentScale(), 1.0);
+    EXPECT_EQ(window_->Window()->size(), QSize(480, 560));
+    window_->SetContentScale(0.75);  // as Show() sets it on a screen too small for the window
+    test::ProcessEvents();
+    EXPECT_EQ(window_->Window()->size(), QSize(360, 420));
+    EXPECT_EQ(window_->Window()->minimumSize(), QSize(360, 420));
+    EXPECT_EQ(window_->Window()->maximumSize(), QSize(360, 420));
+    QQuickItem* zone = window_->DropZone();
+    const QRectF zoneInWindow = zone->mapRectToScene(QRectF(0, 0, zone->width(), zone->height()));
+    EXPECT_DOUBLE_EQ(zoneInWindow.left(), 18 * 0.75);
+    EXPECT_DOUBLE_EQ(zoneInWindow.right(), (480 - 18) * 0.75);
+}
+
 TEST_F(MainWindowTest, DropOfNothingUsableWarns)
 {
     OpenWindow(engine_);

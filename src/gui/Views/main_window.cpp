@@ -4,6 +4,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -12,6 +13,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+
+#include <algorithm>
 
 #include <exception>
 #include <stdexcept>
@@ -25,6 +28,15 @@
 #include "settings/settings_service.h"
 
 namespace facetry {
+
+namespace {
+
+// The layout's own size (Theme.qml) and the room kept for the window's title bar and border.
+constexpr int kLayoutWidth = 480;
+constexpr int kLayoutHeight = 560;
+const QSizeF kFrameAllowance(16, 48);
+
+}  // namespace
 namespace {
 
 QString Text(const std::string& utf8)
@@ -156,6 +168,8 @@ void MainWindow::Show()
 {
     if (!manualStartupLocation_) {
         CenterOnScreen();
+    } else if (QScreen* screen = QGuiApplication::screenAt(Position() + QPoint(1, 1))) {
+        SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), screen->availableGeometry().size()));
     }
     window_->show();
     window_->requestActivate();
@@ -166,13 +180,37 @@ void MainWindow::Close()
     window_->close();
 }
 
+double MainWindow::FitScale(QSizeF logical, QSizeF available)
+{
+    const double width = available.width() - kFrameAllowance.width();
+    const double height = available.height() - kFrameAllowance.height();
+    if (logical.isEmpty() || width <= 0 || height <= 0) {
+        return 1.0;
+    }
+    return std::min({1.0, width / logical.width(), height / logical.height()});
+}
+
+void MainWindow::SetContentScale(double scale)
+{
+    if (scale == contentScale_) {
+        return;
+    }
+    contentScale_ = scale;
+    emit ContentScaleChanged();
+}
+
 void MainWindow::CenterOnScreen()
 {
-    QScreen* screen = window_->screen() != nullptr ? window_->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = window_->screen() != nullptr ? window_->screen() : QGuiApplication::primaryScreen();
+    }
     if (screen == nullptr) {
         return;
     }
+    window_->setScreen(screen);
     const QRect available = screen->availableGeometry();
+    SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), available.size()));
     SetPosition(QPoint(available.x() + (available.width() - window_->width()) / 2,
                        available.y() + (available.height() - window_->height()) / 2));
 }

@@ -39,6 +39,9 @@ class MainWindow : public QObject {
     QML_UNCREATABLE("The window is made in C++")
     // True while a drag hovers over the window and may be dropped.
     Q_PROPERTY(bool DragOver READ IsDragOver NOTIFY DragOverChanged)
+    // The layout is drawn at this scale: 1 where the window fits its screen, less where it
+    // would not (the window keeps its proportions and shrinks as a whole).
+    Q_PROPERTY(double ContentScale READ ContentScale NOTIFY ContentScaleChanged)
 
 public:
     // Address of the layout inside the program's resources.
@@ -57,8 +60,15 @@ public:
 
     void Show();
     void Close();
-    // First start: the centre of the screen. After a language switch: where the old one was.
+    // First start: the centre of the screen that has the pointer. After a language switch:
+    // where the old one was. Either way the window is scaled to fit its screen.
     void CenterOnScreen();
+
+    // How far a layout of `logical` size (plus room for the window's frame) must shrink to fit
+    // in `available`; 1 when it fits as it is.
+    static double FitScale(QSizeF logical, QSizeF available);
+    double ContentScale() const { return contentScale_; }
+    void SetContentScale(double scale);
     void SetStartupLocationManual() { manualStartupLocation_ = true; }
     QPoint Position() const;
     void SetPosition(QPoint position);
@@ -85,6 +95,7 @@ public:
 signals:
     void Closed();
     void DragOverChanged();
+    void ContentScaleChanged();
     // Ask the layout to show its pickers; the answers come back through OnFilesPicked and
     // OnFolderPicked. Named with a small first letter: QML finds a handler (onFilePickerRequested)
     // only for such a name.
@@ -109,6 +120,7 @@ private:
     std::optional<QPromise<QString>> folderPick_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
+    double contentScale_ = 1.0;
     bool closed_ = false;
     bool dragOver_ = false;
 };
