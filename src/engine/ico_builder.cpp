@@ -237,13 +237,12 @@ void KeepPermissionsOfReplacedFile(const std::filesystem::path& target, const Te
 
 // Writes the bytes to a temporary file in the target's folder and renames it over the
 // target only when every byte is on disk, so a failure never leaves a broken or missing icon.
-void ReplaceFileAtomically(const std::filesystem::path& target, const Magick::Blob& bytes)
+void ReplaceFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
 {
     TemporaryFile temp = CreateTemporaryFileBeside(target);
     KeepPermissionsOfReplacedFile(target, temp);  // before any byte is written
-    const auto* data = static_cast<const char*>(bytes.data());
     errno = 0;
-    const bool written = std::fwrite(data, 1, bytes.length(), temp.Handle) == bytes.length();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), temp.Handle) == bytes.size();
     int writeError = errno;
     const bool closed = std::fclose(temp.Handle) == 0;
     if (!closed && writeError == 0) {
@@ -326,7 +325,7 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
     const std::vector<std::uint8_t> icon =
         StorePngEntriesFirst({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
-    ReplaceFileAtomically(outputPath, Magick::Blob(icon.data(), icon.size()));
+    ReplaceFileAtomically(outputPath, icon);
 }
 
 }  // namespace
