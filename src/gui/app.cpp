@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -118,7 +119,7 @@ int RunGuiApplication(int argc, char** argv)
         return 1;
     }
     PrepareGuiApplication();
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Facetry ICO"));
     QGuiApplication::setQuitOnLastWindowClosed(true);
     App app;

@@ -13,6 +13,10 @@ std::filesystem::path FullPath(const std::filesystem::path& path);
 // exactly on POSIX (the file system tells case apart) and without regard to case on Windows.
 std::string PathIdentityKey(const std::filesystem::path& path);
 
+// Whether a file-name pattern such as "*.png" tells case apart in the desktop's own file
+// dialogs: it does on POSIX desktops (the GTK dialog), it does not on Windows.
+bool FileNamePatternsMatchCase();
+
 inline bool IsSamePath(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     return PathIdentityKey(a) == PathIdentityKey(b);

@@ -7,4 +7,9 @@ std::string PathIdentityKey(const std::filesystem::path& path)
     return FullPath(path).native();
 }
 
+bool FileNamePatternsMatchCase()
+{
+    return true;
+}
+
 }  // namespace facetry

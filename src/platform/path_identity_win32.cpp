@@ -14,4 +14,9 @@ std::string PathIdentityKey(const std::filesystem::path& path)
     return win32::WideToUtf8(key);
 }
 
+bool FileNamePatternsMatchCase()
+{
+    return false;
+}
+
 }  // namespace facetry

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlContext>
@@ -319,7 +320,7 @@ QGuiApplication* GuiApplication()
         static int argc = 1;
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
-        static QGuiApplication application(argc, argv);
+        static QApplication application(argc, argv);
     }
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
 }

@@ -1,11 +1,15 @@
 #include "gui/gui_test_support.h"
 
 #include <QColor>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +21,9 @@
 namespace facetry::test {
 namespace {
 
-// The test process's QGuiApplication, made before the first test: offscreen, fonts
-// converted at 96 per inch like the program, the window's fonts registered, English texts.
+// The test process's QApplication (the pickers are widgets), made before the first test:
+// offscreen, fonts converted at 96 per inch like the program, the window's fonts registered,
+// English texts.
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -29,7 +34,7 @@ public:
         qputenv("FACETRY_LANG", "en");
         if (QCoreApplication::instance() == nullptr) {
             QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-            application_ = new QGuiApplication(argc_, argv_);
+            application_ = new QApplication(argc_, argv_);
         }
         QGuiApplication::setQuitOnLastWindowClosed(false);
         RegisterQmlTypes();
@@ -91,6 +96,16 @@ void ProcessEvents(int rounds)
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+void ClickPickerAcceptButton(QFileDialog* picker)
+{
+    auto* buttons = picker->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* accept = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+    ASSERT_TRUE(accept->isEnabled());
+    QTest::mouseClick(accept, Qt::LeftButton);
 }
 
 void NotificationLog::WatchViewModel(MainWindowViewModel* vm)

@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared by the window tests: the one QGuiApplication of the test process, the setup of
+// Shared by the window tests: the one QApplication of the test process, the setup of
 // every fixture, event pumping, an ordered log of change notifications, and a view model
 // that counts its saves.
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QObject>
 #include <QQuickItem>
 #include <QString>
@@ -44,6 +45,9 @@ protected:
 // Runs posted events until `done` holds (at most `rounds` passes; no clock involved).
 bool ProcessEventsUntil(const std::function<bool()>& done, int rounds = 200);
 void ProcessEvents(int rounds = 3);
+
+// Clicks the button that takes a picker's choice ("Open", "Choose"), as a user does.
+void ClickPickerAcceptButton(QFileDialog* picker);
 
 // Records, in order, the change notifications of the objects it watches (as the property
 // name, without "Changed") and any marks added by the test.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -69,13 +70,20 @@ public:
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (current_ != nullptr && type != QtDebugMsg && type != QtInfoMsg) {
+        if (current_ != nullptr && type != QtDebugMsg && type != QtInfoMsg && !IsOffscreenPluginNote(message)) {
             QMutexLocker lock(&current_->mutex_);
             current_->messages_.push_back(message.toStdString());
         }
         if (current_ != nullptr && current_->previous_ != nullptr) {
             current_->previous_(type, context, message);
         }
+    }
+
+    // The offscreen platform says this of every widget window it shows (the pickers); it is
+    // about the test platform, not the window.
+    static bool IsOffscreenPluginNote(const QString& message)
+    {
+        return message == QLatin1String("This plugin does not support propagateSizeHints()");
     }
 
     static inline WarningRecorder* current_ = nullptr;
@@ -295,14 +303,17 @@ TEST_F(MainWindowTest, CustomFolderPillAsksTheWindowForAFolder)
     OpenWindow(engine_);
     QQuickItem* pill = ItemNamed(Content(), QStringLiteral("CustomFolderPill"));
     ASSERT_NE(pill, nullptr);
-    QSignalSpy requests(window_, &MainWindow::folderPickerRequested);
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(pill));
     test::ProcessEvents();
     EXPECT_FALSE(viewModel_->SelectCustomFolderCommand()->CanExecute());
     EXPECT_FALSE(pill->isEnabled());
-    EXPECT_EQ(requests.count(), 1);
+    QFileDialog* picker = window_->OpenPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::SelectFolderDialogTitle()));
+    EXPECT_EQ(picker->fileMode(), QFileDialog::Directory);
 
-    window_->OnFolderPicked(QUrl::fromLocalFile(folder_.path()));
+    picker->setDirectory(folder_.path());
+    test::ClickPickerAcceptButton(picker);  // with no name typed, the folder shown is the choice
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return viewModel_->SelectCustomFolderCommand()->CanExecute(); }));
     EXPECT_EQ(viewModel_->CustomOutputDirectory(), folder_.path());
     EXPECT_TRUE(viewModel_->IsCustomFolderMode());
@@ -397,6 +408,7 @@ TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
 {
     OpenWindow(engine_);
     QQuickItem* zone = window_->DropZone();
+    QTest::mouseMove(window_->Window(), QPoint(2, 2));  // from outside the zone onto it
     QTest::mouseMove(window_->Window(), CentreInWindow(zone));
     test::ProcessEvents();
     EXPECT_EQ(window_->Window()->cursor().shape(), Qt::PointingHandCursor);
@@ -407,7 +419,7 @@ TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
 
     // Tab reaches the zone right after the language button; its ring shows while it has
     // the keyboard.
-    QSignalSpy requests(window_, &MainWindow::filePickerRequested);
+    int pickersOpened = 0;
     QTest::keyClick(window_->Window(), Qt::Key_Tab);
     QTest::keyClick(window_->Window(), Qt::Key_Tab);
     test::ProcessEvents();
@@ -420,14 +432,14 @@ TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
         QTest::keyClick(window_->Window(), key);
         test::ProcessEvents();
         ASSERT_TRUE(window_->IsFilePickerOpen()) << key;
-        QTest::keyClick(window_->Window(), Qt::Key_Escape);  // the picker takes the keyboard
+        ASSERT_NE(window_->OpenPicker(), nullptr);
+        ++pickersOpened;
+        QTest::keyClick(window_->OpenPicker(), Qt::Key_Escape);  // the picker has the keyboard
         test::ProcessEvents();
-        if (window_->IsFilePickerOpen()) {
-            window_->OnFilesPicked({});
-        }
+        EXPECT_FALSE(window_->IsFilePickerOpen());
         zone->forceActiveFocus(Qt::TabFocusReason);
     }
-    EXPECT_EQ(requests.count(), 3);
+    EXPECT_EQ(pickersOpened, 3);
     QTest::keyClick(window_->Window(), Qt::Key_Tab);
     test::ProcessEvents();
     EXPECT_FALSE(ring->isVisible());
@@ -517,7 +529,6 @@ TEST_F(MainWindowTest, DropOfNothingUsableWarns)
 TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
 {
     OpenWindow(engine_);
-    QSignalSpy requests(window_, &MainWindow::filePickerRequested);
     window_->OnDropZonePointerPressed(Qt::RightButton);
     window_->OnDropZonePointerPressed(Qt::MiddleButton);
     EXPECT_FALSE(window_->IsFilePickerOpen());
@@ -530,9 +541,10 @@ TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
     QTest::mousePress(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     QTest::mouseRelease(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     EXPECT_TRUE(window_->IsFilePickerOpen());
-    ASSERT_EQ(requests.count(), 1);
-    EXPECT_EQ(requests.front().front().toString(), QString::fromStdString(Strings::FilePickerTitle()));
-    window_->OnFilesPicked({});
+    QFileDialog* picker = window_->OpenPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::FilePickerTitle()));
+    picker->reject();
     EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
 }

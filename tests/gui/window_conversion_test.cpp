@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
@@ -232,8 +233,9 @@ TEST_F(WindowConversionTest, OpenFolderButtonShowsTheFileWhileThePreviewsOpenThe
     ASSERT_FALSE(previews.empty());
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(previews.front()));
     test::ProcessEvents();
-    EXPECT_TRUE(window_->IsFilePickerOpen());
-    window_->OnFilesPicked({});
+    ASSERT_TRUE(window_->IsFilePickerOpen());
+    window_->OpenPicker()->reject();
+    EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
 }
 

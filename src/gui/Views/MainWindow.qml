@@ -2,21 +2,19 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Shapes
 import Facetry.Gui
 
 // The main window: a header, the drop zone and the options card, stacked in a fixed-size
 // window. Every changing value comes from the view model; every fixed text is read from
-// `texts` (the string table as it was when the window was built). The host asks for the
-// pickers through its signals and hears back through OnFilesPicked and OnFolderPicked.
+// `texts` (the string table as it was when the window was built). The pickers are the
+// host's own dialogs, in windows of their own.
 Window {
     id: window
 
     required property MainWindowHost host
     required property MainWindowViewModel viewModel
     required property var texts
-    required property var filePickerFilters
 
     // Fixed, at the scale that fits the screen (the layout inside keeps its own size).
     readonly property int fittedWidth: Math.round(Theme.windowWidth * window.host.ContentScale)
@@ -31,34 +29,6 @@ Window {
     color: Theme.windowBackground
     title: window.viewModel.WindowTitle
     visible: false
-
-    Connections {
-        target: window.host
-
-        function onFilePickerRequested(title) {
-            fileDialog.title = title
-            fileDialog.open()
-        }
-
-        function onFolderPickerRequested(title) {
-            folderDialog.title = title
-            folderDialog.open()
-        }
-    }
-
-    FileDialog {
-        id: fileDialog
-        fileMode: FileDialog.OpenFiles
-        nameFilters: window.filePickerFilters
-        onAccepted: window.host.OnFilesPicked(selectedFiles)
-        onRejected: window.host.OnFilesPicked([])
-    }
-
-    FolderDialog {
-        id: folderDialog
-        onAccepted: window.host.OnFolderPicked(selectedFolder)
-        onRejected: window.host.OnFolderPicked("")
-    }
 
     Item {
         objectName: "Layout"

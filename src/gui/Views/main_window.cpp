@@ -3,6 +3,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include "gui/drag_drop_file_extractor.h"
 #include "gui/icon_preview_item.h"
 #include "gui/main_window_view_model.h"
+#include "gui/pickers.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
 
@@ -81,6 +83,7 @@ MainWindow::MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObje
 
 MainWindow::~MainWindow()
 {
+    delete picker_.data();  // a picker does not outlive the window it was opened over
     if (folderPick_) {
         folderPick_->finish();  // no result: the view model takes it as a cancel
         folderPick_.reset();
@@ -113,7 +116,6 @@ void MainWindow::InitializeComponent()
         {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
         {QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.data())},
         {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
-        {QStringLiteral("filePickerFilters"), FilePickerFilters()},
     });
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (window == nullptr) {
@@ -129,21 +131,19 @@ void MainWindow::InitializeComponent()
 
 QStringList MainWindow::FilePickerFilters() const
 {
-    // The file dialog reads the patterns from the last parentheses, separated by blanks.
-    const auto filter = [](const std::string& name, const QString& patterns) {
-        QString label = Text(name);
-        const qsizetype open = label.lastIndexOf(u'(');
-        if (open > 0 && label.endsWith(u')')) {
-            label = label.left(open).trimmed();
+    const auto filter = [](const std::string& label, std::initializer_list<const char*> extensions) {
+        QStringList list;
+        for (const char* extension : extensions) {
+            list.append(QString::fromLatin1(extension));
         }
-        return label + QStringLiteral(" (") + patterns + u')';
+        return PickerFilter(Text(label), list);
     };
     return {
-        filter(Strings::FileTypeSupportedImages(), QStringLiteral("*.png *.jpg *.jpeg *.bmp *.webp")),
-        filter(Strings::FileTypePng(), QStringLiteral("*.png")),
-        filter(Strings::FileTypeJpeg(), QStringLiteral("*.jpg *.jpeg")),
-        filter(Strings::FileTypeBmp(), QStringLiteral("*.bmp")),
-        filter(Strings::FileTypeWebp(), QStringLiteral("*.webp")),
+        filter(Strings::FileTypeSupportedImages(), {"png", "jpg", "jpeg", "bmp", "webp"}),
+        filter(Strings::FileTypePng(), {"png"}),
+        filter(Strings::FileTypeJpeg(), {"jpg", "jpeg"}),
+        filter(Strings::FileTypeBmp(), {"bmp"}),
+        filter(Strings::FileTypeWebp(), {"webp"}),
     };
 }
 
@@ -231,6 +231,10 @@ void MainWindow::OnClosed()
         return;
     }
     closed_ = true;
+    // A picker left open goes with its window, as a cancel.
+    if (picker_) {
+        picker_->reject();
+    }
     if (MainWindowViewModel* viewModel = ViewModel()) {
         viewModel->Dispose();
     }
@@ -282,6 +286,11 @@ void MainWindow::ToggleLanguage()
 
 // --- pickers --------------------------------------------------------------------------
 
+QFileDialog* MainWindow::OpenPicker() const
+{
+    return picker_.data();
+}
+
 QFuture<QString> MainWindow::PickFolderAsync()
 {
     if (folderPick_) {
@@ -290,7 +299,12 @@ QFuture<QString> MainWindow::PickFolderAsync()
     folderPick_.emplace();
     folderPick_->start();
     QFuture<QString> future = folderPick_->future();
-    emit folderPickerRequested(Text(Strings::SelectFolderDialogTitle()));
+    QPointer<MainWindow> self(this);
+    picker_ = OpenFolderPicker(window_.get(), Text(Strings::SelectFolderDialogTitle()), [self](const QUrl& folder) {
+        if (self) {
+            self->OnFolderPicked(folder);
+        }
+    });
     return future;
 }
 
@@ -315,7 +329,13 @@ void MainWindow::OnDropZonePointerPressed(int button)
         return;
     }
     filePickerOpen_ = true;
-    emit filePickerRequested(Text(Strings::FilePickerTitle()));
+    QPointer<MainWindow> self(this);
+    picker_ = OpenImageFilesPicker(window_.get(), Text(Strings::FilePickerTitle()), FilePickerFilters(),
+                                   [self](const QList<QUrl>& files) {
+                                       if (self) {
+                                           self->OnFilesPicked(files);
+                                       }
+                                   });
 }
 
 void MainWindow::OnFilesPicked(const QList<QUrl>& files)

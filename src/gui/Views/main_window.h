@@ -3,8 +3,8 @@
 // The one window of the program. The layout lives in MainWindow.qml; this class loads it
 // with its data context (a MainWindowViewModel) as a required property, and holds the
 // window's input handlers: drag and drop, the click on the drop zone, the pickers and the
-// language keys. It asks the layout for the pickers through signals and tells it about a
-// drag through the DragOver property. When the window closes it disposes its data context
+// language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
+// about a drag through the DragOver property. When the window closes it disposes its data context
 // and deletes itself later.
 
 #include <QFuture>
@@ -21,6 +21,7 @@
 #include <optional>
 
 class QDragLeaveEvent;
+class QFileDialog;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -79,6 +80,8 @@ public:
     // Shows the folder picker; the result is the chosen local path, empty when cancelled.
     QFuture<QString> PickFolderAsync();
     bool IsFilePickerOpen() const { return filePickerOpen_; }
+    // The picker on screen, file or folder; null when none is.
+    QFileDialog* OpenPicker() const;
 
     // Input handlers. The drag and key handlers are fed by the window's event filter.
     void OnDragOver(QDragMoveEvent* event);
@@ -88,19 +91,14 @@ public:
     // Pointer press on the drop zone that no button inside it took (`button` is a Qt::MouseButton).
     Q_INVOKABLE void OnDropZonePointerPressed(int button);
 
-    // Called by the layout when its pickers close.
-    Q_INVOKABLE void OnFilesPicked(const QList<QUrl>& files);
-    Q_INVOKABLE void OnFolderPicked(const QUrl& folder);
+    // Called when the pickers close, with what was chosen (nothing when cancelled).
+    void OnFilesPicked(const QList<QUrl>& files);
+    void OnFolderPicked(const QUrl& folder);
 
 signals:
     void Closed();
     void DragOverChanged();
     void ContentScaleChanged();
-    // Ask the layout to show its pickers; the answers come back through OnFilesPicked and
-    // OnFolderPicked. Named with a small first letter: QML finds a handler (onFilePickerRequested)
-    // only for such a name.
-    void filePickerRequested(const QString& title);
-    void folderPickerRequested(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +116,7 @@ private:
     QQuickItem* dropZone_ = nullptr;
     QPointer<MainWindowViewModel> viewModel_;
     std::optional<QPromise<QString>> folderPick_;
+    QPointer<QFileDialog> picker_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
     double contentScale_ = 1.0;

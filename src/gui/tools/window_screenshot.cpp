@@ -10,6 +10,7 @@
 // language follows FACETRY_LANG; the settings are those beside this tool's executable.
 
 #include <QCursor>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         return 2;
     }
     facetry::PrepareGuiApplication();
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Facetry ICO"));
     const QString target = QString::fromLocal8Bit(argv[1]);
     const QString given = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();

@@ -1,0 +1,40 @@
+#pragma once
+
+// The file and folder pickers. Each is a dialog in its own window, modal over the main
+// window and centred on it. Where the platform theme offers the desktop's own dialog (the
+// GTK or desktop-portal theme) that one is shown; otherwise Qt's widget dialog, in the
+// details view with its columns sized to be read. The dialog's own words (buttons, labels,
+// column headers) and the dates and sizes it lists follow the window's language.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QFileDialog;
+class QWindow;
+
+namespace facetry {
+
+// One entry of the pictures picker's type list: `label` as it is shown, and the files with
+// any of `extensions` ("png") in any letter case.
+QString PickerFilter(const QString& label, const QStringList& extensions);
+
+// Opens the picker for pictures over `owner`: several files may be chosen, `nameFilters`
+// (made by PickerFilter) are offered in their order and the first is selected. `done` runs once, after the dialog
+// has closed, with the chosen files in the order the dialog gives them (none when
+// cancelled). The dialog deletes itself when it closes.
+QFileDialog* OpenImageFilesPicker(QWindow* owner, const QString& title, const QStringList& nameFilters,
+                                  std::function<void(const QList<QUrl>&)> done);
+
+// Opens the picker for one folder over `owner`; `done` runs once with the chosen folder, or
+// an empty address when cancelled.
+QFileDialog* OpenFolderPicker(QWindow* owner, const QString& title, std::function<void(const QUrl&)> done);
+
+// Qt's own texts (dialog buttons and labels) in the window's current language: installs or
+// removes the Japanese translation of Qt. Called before a dialog is made.
+void UseWindowLanguageForQtTexts();
+
+}  // namespace facetry
