@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
     EXPECT_FALSE(ring->isVisible());
 }
 
-TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChip)
+TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChipOrPressesAPill)
 {
     OpenWindow(engine_);
     viewModel_->SetCustomOutputDirectory(folder_.path());
@@ -474,6 +474,14 @@ TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChip)
     QTest::keyClick(window_->Window(), Qt::Key_Space);
     test::ProcessEvents();
     EXPECT_FALSE(viewModel_->SizeOption(0)->IsSelected());
+
+    // The pills take Enter too.
+    QQuickItem* circle = ButtonWithText(Content(), "PresetPill", QStringLiteral("Circle"));
+    ASSERT_NE(circle, nullptr);
+    circle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_->Window(), Qt::Key_Return);
+    test::ProcessEvents();
+    EXPECT_EQ(viewModel_->SelectedShape(), IconShape::Circle);
 }
 
 TEST(MainWindowFit, TheLayoutShrinksOnlyWhereItsScreenIsTooSmall)

@@ -49,4 +49,8 @@ Button {
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
     }
+
+    // Enter works as Space does on the focused button.
+    Keys.onReturnPressed: pill.clicked()
+    Keys.onEnterPressed: pill.clicked()
 }

@@ -34,4 +34,8 @@ Button {
         text: badge.toolTipText
         visible: badge.hovered && badge.toolTipText.length > 0
     }
+
+    // Enter works as Space does on the focused button.
+    Keys.onReturnPressed: badge.clicked()
+    Keys.onEnterPressed: badge.clicked()
 }

@@ -72,4 +72,8 @@ Button {
         text: pill.toolTipText
         visible: pill.hovered && pill.toolTipText.length > 0
     }
+
+    // Enter works as Space does on the focused button.
+    Keys.onReturnPressed: pill.clicked()
+    Keys.onEnterPressed: pill.clicked()
 }
