@@ -168,6 +168,7 @@ void MainWindow::Show()
 {
     if (!manualStartupLocation_) {
         CenterOnScreen();
+        centreFrameWhenShown_ = true;
     } else if (QScreen* screen = QGuiApplication::screenAt(Position() + QPoint(1, 1))) {
         SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), screen->availableGeometry().size()));
     }
@@ -213,6 +214,21 @@ void MainWindow::CenterOnScreen()
     SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), available.size()));
     SetPosition(QPoint(available.x() + (available.width() - window_->width()) / 2,
                        available.y() + (available.height() - window_->height()) / 2));
+}
+
+void MainWindow::CentreFrame()
+{
+    // The window was centred by its own size; the frame the window manager has put around it
+    // is known only now, and the whole of it is what a person sees centred.
+    const QMargins margins = window_->frameMargins();
+    QScreen* screen = window_->screen();
+    if (margins.isNull() || screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window_->frameGeometry().size();
+    window_->setFramePosition(QPoint(available.x() + std::max(0, (available.width() - frame.width()) / 2),
+                                     available.y() + std::max(0, (available.height() - frame.height()) / 2)));
 }
 
 QPoint MainWindow::Position() const
@@ -438,6 +454,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop:
         OnDrop(static_cast<QDropEvent*>(event));
         return true;
+    case QEvent::Expose:
+        if (centreFrameWhenShown_ && window_->isExposed()) {
+            centreFrameWhenShown_ = false;
+            CentreFrame();
+        }
+        return false;
     case QEvent::KeyPress:
         return OnKeyDown(static_cast<QKeyEvent*>(event));
     case QEvent::Close:

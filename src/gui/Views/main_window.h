@@ -108,6 +108,7 @@ private:
     void ConnectViewModel();
     void OnClosed();
     void SetDragOver(bool value);
+    void CentreFrame();
     QStringList FilePickerFilters() const;
 
     QQmlEngine& engine_;
@@ -119,6 +120,7 @@ private:
     QPointer<QFileDialog> picker_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
+    bool centreFrameWhenShown_ = false;
     double contentScale_ = 1.0;
     bool closed_ = false;
     bool dragOver_ = false;
