@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+#include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
 #include <QWindow>
@@ -27,6 +28,8 @@ namespace {
 
 // The widget dialog's size where the screen has room for it.
 constexpr QSize kPreferredDialogSize(760, 500);
+// The width of the widget dialog's list of places ("Computer", a home folder).
+constexpr int kPlacesWidth = 150;
 
 // Where the last picker was left, so that the next one opens there (for this run only).
 QString& LastFolder()
@@ -73,17 +76,20 @@ private:
 };
 
 // Gives the widget dialog readable columns: the name takes the room that is left, the others
-// are as wide as their contents. The desktop's own dialog has no such view and is left alone.
-void SizeColumns(QFileDialog* dialog)
+// are as wide as their contents, and the places beside them keep room for their names. The
+// desktop's own dialog has no such parts and is left alone.
+void LayOutForReading(QFileDialog* dialog)
 {
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (view == nullptr) {
-        return;
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    QHeaderView* header = view->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        const int places = kPlacesWidth;
+        splitter->setSizes({places, std::max(places, dialog->width() - places)});
+    }
 }
 
 // Modal over `owner`, centred on it and kept inside its screen.
@@ -119,7 +125,7 @@ QFileDialog* MakeDialog(QWindow* owner, const QString& title)
         dialog->setDirectory(LastFolder());
     }
     PlaceOver(dialog, owner);
-    SizeColumns(dialog);
+    LayOutForReading(dialog);
     return dialog;
 }
 
