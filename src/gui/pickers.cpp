@@ -9,7 +9,6 @@
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTranslator>
@@ -59,7 +58,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || files == nullptr || (index.column() != kSizeColumn && index.column() != kDateColumn)) {
+        const bool formatted = index.column() == kSizeColumn || index.column() == kDateColumn;
+        if (role != Qt::DisplayRole || files == nullptr || !formatted) {
             return QIdentityProxyModel::data(index, role);
         }
         const QFileInfo info = files->fileInfo(mapToSource(index));
@@ -87,8 +87,7 @@ void LayOutForReading(QFileDialog* dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
-        const int places = kPlacesWidth;
-        splitter->setSizes({places, std::max(places, dialog->width() - places)});
+        splitter->setSizes({kPlacesWidth, std::max(kPlacesWidth, dialog->width() - kPlacesWidth)});
     }
 }
 

@@ -79,7 +79,8 @@ protected:
             return nullptr;
         }
         picker->setDirectory(folder);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(picker).size() == entries; }, 10000)) << Names(picker).join(u',').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(picker).size() == entries; }, 10000))
+            << Names(picker).join(u',').toStdString();
         return picker;
     }
 
@@ -214,8 +215,10 @@ TEST_F(PickerTest, PickerSpeaksTheWindowsLanguage)
         QLocale dates;
     };
     const Case cases[] = {
-        {"ja", QStringLiteral("開く"), QStringLiteral("キャンセル"), QStringLiteral("名前"), QLocale(QLocale::Japanese, QLocale::Japan)},
-        {"en", QStringLiteral("Open"), QStringLiteral("Cancel"), QStringLiteral("Name"), QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"ja", QStringLiteral("開く"), QStringLiteral("キャンセル"), QStringLiteral("名前"),
+         QLocale(QLocale::Japanese, QLocale::Japan)},
+        {"en", QStringLiteral("Open"), QStringLiteral("Cancel"), QStringLiteral("Name"),
+         QLocale(QLocale::English, QLocale::UnitedStates)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

@@ -4,8 +4,8 @@
 // with its data context (a MainWindowViewModel) as a required property, and holds the
 // window's input handlers: drag and drop, the click on the drop zone, the pickers and the
 // language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
-// about a drag through the DragOver property. When the window closes it disposes its data context
-// and deletes itself later.
+// about a drag through the DragOver property. When the window closes it disposes its data
+// context and deletes itself later.
 
 #include <QFuture>
 #include <QObject>
@@ -21,9 +21,9 @@
 #include <optional>
 
 class QDragLeaveEvent;
-class QFileDialog;
 class QDragMoveEvent;
 class QDropEvent;
+class QFileDialog;
 class QKeyEvent;
 class QQmlEngine;
 class QQmlPropertyMap;
