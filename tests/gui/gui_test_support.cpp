@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "gui/Views/main_window.h"
 #include "gui/app.h"
 #include "resources/strings.h"
 
@@ -96,6 +98,20 @@ void ProcessEvents(int rounds)
     for (int i = 0; i < rounds; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+MainWindow* ShowWindow(QQmlEngine& engine, MainWindowViewModel& viewModel)
+{
+    auto* window = new MainWindow(engine, viewModel);
+    viewModel.setParent(window);
+    window->Show();
+    if (!QTest::qWaitForWindowExposed(window->Window())) {
+        ADD_FAILURE() << "the window was never shown";
+        delete window;
+        return nullptr;
+    }
+    ProcessEvents();
+    return window;
 }
 
 void ClickPickerAcceptButton(QFileDialog* picker)

@@ -23,6 +23,12 @@
 #include "gui/main_window_view_model.h"
 #include "settings/settings_service.h"
 
+class QQmlEngine;
+
+namespace facetry {
+class MainWindow;
+}
+
 namespace facetry::test {
 
 // What every window test starts from: English texts, a fresh folder that goes away with the
@@ -45,6 +51,10 @@ protected:
 // Runs posted events until `done` holds (at most `rounds` passes; no clock involved).
 bool ProcessEventsUntil(const std::function<bool()>& done, int rounds = 200);
 void ProcessEvents(int rounds = 3);
+
+// Opens the real window on `viewModel`, which the window then owns, and returns it once it
+// is on screen and drawn (null, with a failure, when it never shows).
+MainWindow* ShowWindow(QQmlEngine& engine, MainWindowViewModel& viewModel);
 
 // Clicks the button that takes a picker's choice ("Open", "Choose"), as a user does.
 void ClickPickerAcceptButton(QFileDialog* picker);

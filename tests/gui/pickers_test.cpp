@@ -51,11 +51,8 @@ protected:
         GuiTest::SetUp();
         viewModel_ = new MainWindowViewModel(*settings_);
         test::SelectExactly(*viewModel_, {16, 32});
-        window_ = new MainWindow(engine_, *viewModel_);
-        viewModel_->setParent(window_);
-        window_->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
-        test::ProcessEvents();
+        window_ = test::ShowWindow(engine_, *viewModel_);
+        ASSERT_NE(window_, nullptr);
     }
 
     void TearDown() override
