@@ -9,6 +9,7 @@
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTranslator>
@@ -91,6 +92,41 @@ void LayOutForReading(QFileDialog* dialog)
     }
 }
 
+// Where a frame of `frame` size sits centred on `owner`'s frame, kept inside `area`.
+QPoint CentredFramePosition(const QWindow* owner, QSize frame, const QRect& area)
+{
+    const QPoint topLeft = owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+    return {std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+            std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()))};
+}
+
+// Once the widget dialog is on screen with its frame, moves the whole frame to the middle of
+// the main window's (the window manager decorates it only when it is shown).
+class CentreFrameOnFirstShow : public QObject {
+public:
+    CentreFrameOnFirstShow(QWindow* dialog, QWindow* owner) : QObject(dialog), dialog_(dialog), owner_(owner) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Expose || !dialog_->isExposed()) {
+            return QObject::eventFilter(watched, event);
+        }
+        // Once only: moving the frame may expose the dialog again.
+        dialog_->removeEventFilter(this);
+        deleteLater();
+        if (owner_ && owner_->screen() != nullptr && !dialog_->frameMargins().isNull()) {
+            dialog_->setFramePosition(CentredFramePosition(owner_, dialog_->frameGeometry().size(),
+                                                           owner_->screen()->availableGeometry()));
+        }
+        return false;
+    }
+
+private:
+    QWindow* dialog_;
+    QPointer<QWindow> owner_;
+};
+
 // Modal over `owner`, centred on it and kept inside its screen.
 void PlaceOver(QFileDialog* dialog, QWindow* owner)
 {
@@ -99,17 +135,18 @@ void PlaceOver(QFileDialog* dialog, QWindow* owner)
         return;
     }
     dialog->winId();  // the dialog needs its own window to be given a parent window
-    if (QWindow* handle = dialog->windowHandle()) {
-        handle->setTransientParent(owner);
+    QWindow* handle = dialog->windowHandle();
+    if (handle == nullptr) {
+        return;
     }
+    handle->setTransientParent(owner);
     const QScreen* screen = owner->screen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), kPreferredDialogSize);
     const QSize size = kPreferredDialogSize.boundedTo(area.size() - QSize(48, 64));
     dialog->resize(size);
-    QPoint topLeft = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
-    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    dialog->move(topLeft);
+    // Until it is shown, the dialog is placed by its own size; then by its frame.
+    dialog->move(CentredFramePosition(owner, size, area));
+    handle->installEventFilter(new CentreFrameOnFirstShow(handle, owner));
 }
 
 QFileDialog* MakeDialog(QWindow* owner, const QString& title)

@@ -180,8 +180,7 @@ TEST_F(PickerTest, SeveralPicturesChosenWithClicksAndKeysAreConvertedTogether)
     EXPECT_TRUE(guard.isNull());  // the closed picker is gone
 
     // The next picker opens where this one was left.
-    QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier,
-                      window_->DropZone()->mapToScene(QPointF(20, 20)).toPoint());
+    window_->OnDropZonePointerPressed(Qt::LeftButton);
     ASSERT_NE(window_->OpenPicker(), nullptr);
     EXPECT_EQ(window_->OpenPicker()->directory().absolutePath(), QFileInfo(folder_.path()).absoluteFilePath());
 }

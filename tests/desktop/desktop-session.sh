@@ -1,0 +1,41 @@
+# Sourced by the desktop checks: a private X desktop, a 1280 x 1024 Xvfb screen with the
+# openbox window manager, that goes away with the script.
+#   start_desktop          starts it and exports DISPLAY
+#   wait_for T command...  waits up to T tenths of a second for the command to succeed
+# Every process started is listed in `pids` and ended on exit.
+
+desktop_work=$(mktemp -d)
+pids=()
+end_desktop() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$desktop_work"
+}
+trap end_desktop EXIT
+
+wait_for() {
+    local tenths=$1
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+start_desktop() {
+    for tool in Xvfb openbox xprop; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "$tool is missing (scripts/install-deps installs it)" >&2
+            exit 1
+        fi
+    done
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
+    pids+=($!)
+    wait_for 100 test -s "$desktop_work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n 1 "$desktop_work/display")"
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        { echo "openbox did not start" >&2; exit 1; }
+}
