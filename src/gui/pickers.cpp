@@ -179,11 +179,12 @@ QString PickerFilter(const QString& label, const QStringList& extensions)
     // The dialog reads the patterns from the last parentheses, separated by blanks, and shows
     // only what comes before them. Where the desktop's dialog matches patterns case by case,
     // each letter is given both ways, so that a camera's "IMG_0001.JPG" is listed too.
+    const bool spellBothCases = FileNamePatternsMatchCase();
     QStringList patterns;
     for (const QString& extension : extensions) {
         QString pattern = QStringLiteral("*.");
         for (const QChar letter : extension) {
-            if (FileNamePatternsMatchCase() && letter.toLower() != letter.toUpper()) {
+            if (spellBothCases && letter.toLower() != letter.toUpper()) {
                 pattern += u'[' + letter.toLower() + letter.toUpper() + u']';
             } else {
                 pattern += letter;
