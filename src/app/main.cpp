@@ -8,6 +8,7 @@
 #include "engine/ico_builder.h"
 #include "platform/console_output.h"
 #include "platform/process_arguments.h"
+#include "platform/stop_requests.h"
 #include "resources/strings.h"
 
 #ifdef FACETRY_HAVE_GUI
@@ -28,9 +29,20 @@ int main(int argc, char** argv)
     }
 
     facetry::InitializeConsoleOutput();
+    // Ctrl+C and its kin stop the run cleanly: no new picture, no temporary file left, the
+    // summary so far. Before any other thread starts, so that all of them leave the request
+    // to the one that waits for it.
+    facetry::HandleStopRequests([](int) {
+        facetry::CliRunner::StopRun(&facetry::IcoBuilder::AbandonUnfinishedConversions);
+        facetry::FlushConsoleSinks();
+    });
     // UTF-8 from the system's own form of the arguments (on Windows the wide command line).
     std::vector<std::string> args = facetry::ProcessArguments(argc, argv);
-    const int exitCode = facetry::CliRunner::RunAsync(std::move(args), &facetry::IcoBuilder::ConvertImageToIco).get();
+    const auto convert = [](const std::filesystem::path& input, const facetry::IconDestination& destination,
+                            std::span<const std::uint32_t> sizes, facetry::IconShape shape) {
+        return facetry::IcoBuilder::ConvertImageToIcoFile(input, destination, sizes, shape, {});
+    };
+    const int exitCode = facetry::CliRunner::RunAsync(std::move(args), convert).get();
     facetry::FlushConsoleSinks();
     return exitCode;
 }

@@ -13,6 +13,7 @@
 
 #include "shared/image_files.h"
 #include "shared/output_naming.h"
+#include "shared/showable_text.h"
 #include "platform/console_output.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
@@ -31,6 +32,18 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kHelpSwitches[] = {"-h", "--help", "-help", "/?", "/h", "/help"};
 constexpr std::string_view kVersionSwitches[] = {"-v", "--version", "-version", "/v", "/version"};
+
+// A line that may quote a file name, shown so that no name can start a new line or send the
+// terminal commands.
+void PrintLine(std::string_view text)
+{
+    WriteOutputLine(ShowableText(text));
+}
+
+void PrintErrorLine(std::string_view text)
+{
+    WriteErrorLine(ShowableText(text));
+}
 
 struct ShapeSpelling {
     std::string_view text;
@@ -97,10 +110,15 @@ std::string JoinSizes(const std::vector<std::uint32_t>& sizes)
 std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args)
 {
     RunOptions options;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "-o" || arg == "--output") {
+        if (optionsEnded) {
+            options.inputs.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;  // everything after it is a picture or folder, "-x.png" too
+        } else if (arg == "-o" || arg == "--output") {
             if (!hasValue) {
                 WriteErrorLine(Strings::CliErrorMissingOutput());
                 return std::nullopt;
@@ -126,7 +144,7 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args)
             const std::string lowered = ToLowerInvariant(args[++i]);
             const auto shape = CliRunner::ParseShape(lowered);
             if (!shape) {
-                WriteErrorLine(Strings::FormatText(Strings::CliErrorInvalidShapeFormat(), {lowered}));
+                PrintErrorLine(Strings::FormatText(Strings::CliErrorInvalidShapeFormat(), {lowered}));
                 return std::nullopt;
             }
             options.shape = *shape;
@@ -140,7 +158,7 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args)
                 WriteErrorLine("Error: Invalid number of jobs. Use a whole number (0 = one per processor).");
                 return std::nullopt;
             }
-            options.jobs = *jobs == 0 ? AllowedProcessorCount() : *jobs;
+            options.jobs = std::min<std::size_t>(*jobs == 0 ? AllowedProcessorCount() : *jobs, CliRunner::kMaxJobs);
         } else if (arg.starts_with('-')) {
             // Unknown options, a lone "-" and names that begin with "-" are passed over.
         } else {
@@ -168,12 +186,12 @@ std::vector<fs::path> ExpandInputs(const std::vector<std::string>& inputs)
             }
         } else if (IsExistingFile(path)) {
             if (!IsSupportedImageExtension(path)) {
-                WriteErrorLine(Strings::FormatText(Strings::CliWarningSkippingFormat(), {input}));
+                PrintErrorLine(Strings::FormatText(Strings::CliWarningSkippingFormat(), {input}));
             } else {
                 take(path);
             }
         } else {
-            WriteErrorLine(Strings::FormatText(Strings::CliWarningNotFoundFormat(), {input}));
+            PrintErrorLine(Strings::FormatText(Strings::CliWarningNotFoundFormat(), {input}));
         }
     }
     return images;
@@ -191,104 +209,163 @@ std::string ShapeLabel(IconShape shape)
     }
 }
 
-// Converts one image on a worker thread and waits for it; errors come back to the caller.
-void ConvertOnWorker(const IconConverter& convert, const fs::path& image, const fs::path& output,
-                     const std::vector<std::uint32_t>& sizes, IconShape shape)
-{
-    std::async(std::launch::async, [&] { convert(image, output, sizes, shape); }).get();
-}
-
-// One picture of a concurrent run: its output name is given before any conversion starts, its
-// result line is printed once every picture before it has printed its own.
-struct BatchItem {
-    fs::path output;
+// One picture of a run: its first choice of output name is given before any conversion
+// starts; its result line is printed once every picture before it has printed its own.
+struct RunItem {
+    fs::path image;
+    IconDestination destination;
     std::string resolveError;  // naming the output failed
     bool done = false;
+    bool reported = false;
     bool ok = false;
+    fs::path written;          // where the icon went
     std::string message;       // the error's text when the conversion failed
 };
 
-void RunConcurrently(const std::vector<fs::path>& images, const RunOptions& options,
-                     const std::vector<std::uint32_t>& sizes, const IconConverter& convert, int& succeeded, int& failed)
+// The state of the run in progress, shared by the runner's thread, its workers and a stop
+// request (CliRunner::StopRun), all under one lock.
+struct RunState {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<RunItem> items;
+    std::set<std::string> reservedNames;  // output names given to this run's pictures
+    std::size_t next = 0;                 // the next picture a worker takes
+    std::size_t reported = 0;             // result lines printed, in picture order
+    int succeeded = 0;
+    int failed = 0;
+    bool stopping = false;                // no new picture starts, no line is printed
+};
+
+std::mutex currentRunLock;
+RunState* currentRun = nullptr;
+
+// Prints one finished picture's line and counts it; under the run's lock.
+void ReportItem(RunState& state, RunItem& item)
 {
-    // Names in the order of the images, each passing over the names given before it, so that
-    // photo.png and photo.jpg get photo.ico and photo (1).ico as one at a time would.
-    std::vector<BatchItem> items(images.size());
-    std::set<std::string> reserved;
-    const auto isReserved = [&](const fs::path& candidate) { return reserved.count(PathIdentityKey(candidate)) != 0; };
-    for (std::size_t i = 0; i < images.size(); ++i) {
+    item.reported = true;
+    const std::string name = PathToUtf8(item.image.filename());
+    if (item.ok) {
+        PrintLine("[OK] " + name + " -> " + PathToUtf8(item.written));
+        ++state.succeeded;
+    } else {
+        PrintErrorLine("[FAILED] " + name + ": " + item.message);
+        ++state.failed;
+    }
+}
+
+// Names in the order of the images, each passing over the names given before it, so that
+// photo.png and photo.jpg get photo.ico and photo (1).ico. A name is only a first choice: the
+// icon takes it when it is done, and takes the next free one (passing over this run's names
+// too) when another program has taken it meanwhile. A single picture with an exact .ico
+// target replaces that file.
+void NameOutputs(RunState& state, const RunOptions& options, bool singleImage)
+{
+    const auto isReserved = [&state](const fs::path& candidate) {
+        return state.reservedNames.count(PathIdentityKey(candidate)) != 0;
+    };
+    for (RunItem& item : state.items) {
         try {
-            items[i].output = CliRunner::ResolveOutputPath(images[i], options.outputTarget, options.subfolder,
-                                                           false, isReserved);
-            reserved.insert(PathIdentityKey(items[i].output));
+            const fs::path output =
+                CliRunner::ResolveOutputPath(item.image, options.outputTarget, options.subfolder, singleImage, isReserved);
+            if (singleImage && options.outputTarget && output == PathFromUtf8(*options.outputTarget)) {
+                item.destination = IconDestination::Replacing(output);
+                continue;
+            }
+            state.reservedNames.insert(PathIdentityKey(output));
+            item.destination = IconDestination::NewFile(output, [&state, isReserved, image = item.image,
+                                                                  folder = output.parent_path()] {
+                const std::lock_guard hold(state.lock);
+                const fs::path next = GenerateUniqueIcoPath(image, folder, isReserved);
+                state.reservedNames.insert(PathIdentityKey(next));
+                return next;
+            });
         } catch (const std::exception& error) {
-            items[i].resolveError = error.what();
+            item.resolveError = error.what();
         }
     }
+}
 
-    // At most `jobs` pictures are in memory at once; each worker takes the next image in order.
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            std::size_t i;
-            {
-                std::lock_guard lock(mutex);
-                if (next == images.size()) {
-                    return;
-                }
-                i = next++;
+// Takes the next picture and converts it until none is left or the run is stopping.
+void ConvertPictures(RunState& state, const RunOptions& options, const std::vector<std::uint32_t>& sizes,
+                     const IconConverter& convert)
+{
+    for (;;) {
+        RunItem* item = nullptr;
+        {
+            const std::lock_guard hold(state.lock);
+            if (state.stopping || state.next == state.items.size()) {
+                return;
             }
-            BatchItem& item = items[i];
-            bool ok = false;
-            std::string message;
-            try {
-                if (!item.resolveError.empty()) {
-                    throw std::runtime_error(item.resolveError);
-                }
-                const fs::path folder = item.output.parent_path();
-                if (!folder.empty()) {
-                    fs::create_directories(folder);
-                }
-                convert(images[i], item.output, sizes, options.shape);
-                ok = true;
-            } catch (const std::exception& error) {
-                message = error.what();
-            } catch (...) {
-                message = "unknown error";
-            }
-            {
-                std::lock_guard lock(mutex);
-                item.ok = ok;
-                item.message = std::move(message);
-                item.done = true;
-            }
-            changed.notify_all();
+            item = &state.items[state.next++];
         }
-    };
+        bool ok = false;
+        fs::path written;
+        std::string message;
+        try {
+            if (!item->resolveError.empty()) {
+                throw std::runtime_error(item->resolveError);
+            }
+            CreateOutputFolder(item->destination.Path.parent_path());
+            written = convert(item->image, item->destination, sizes, options.shape);
+            ok = true;
+        } catch (const std::exception& error) {
+            message = error.what();
+        } catch (...) {
+            message = "unknown error";
+        }
+        {
+            const std::lock_guard hold(state.lock);
+            item->ok = ok;
+            item->written = std::move(written);
+            item->message = std::move(message);
+            item->done = true;
+        }
+        state.changed.notify_all();
+    }
+}
+
+// Converts the pictures, up to `jobs` at once on worker threads (one at a time by default),
+// and prints their lines in the order of the pictures as they finish. The runner's own thread
+// only prints: the workers do the conversions, so that a conversion never holds up a line.
+// Ends with the summary line; the exit code.
+int ConvertAll(const std::vector<fs::path>& images, const RunOptions& options, const std::vector<std::uint32_t>& sizes,
+               const IconConverter& convert)
+{
+    RunState state;
+    state.items.resize(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        state.items[i].image = images[i];
+    }
+    NameOutputs(state, options, images.size() == 1);
+    {
+        const std::lock_guard hold(currentRunLock);
+        currentRun = &state;
+    }
+
     std::vector<std::thread> workers;
     const std::size_t count = std::min(options.jobs, images.size());
     for (std::size_t w = 0; w < count; ++w) {
-        workers.emplace_back(work);
+        workers.emplace_back([&] { ConvertPictures(state, options, sizes, convert); });
     }
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return items[i].done; });
-        }
-        const std::string name = PathToUtf8(images[i].filename());
-        if (items[i].ok) {
-            WriteOutputLine("[OK] " + name + " -> " + PathToUtf8(items[i].output));
-            ++succeeded;
-        } else {
-            WriteErrorLine("[FAILED] " + name + ": " + items[i].message);
-            ++failed;
+    {
+        std::unique_lock hold(state.lock);
+        for (RunItem& item : state.items) {
+            state.changed.wait(hold, [&] { return item.done || state.stopping; });
+            if (state.stopping) {
+                break;  // the stop request prints what is left
+            }
+            ReportItem(state, item);
         }
     }
     for (auto& worker : workers) {
         worker.join();
     }
+    // After a stop request this lock is never free again: the request prints the summary and
+    // ends the process.
+    const std::lock_guard hold(currentRunLock);
+    currentRun = nullptr;
+    WriteOutputLine(Strings::CliFinishedSummary(state.succeeded, state.failed));
+    return state.failed > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -382,13 +459,14 @@ fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::opti
 
 int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& convert)
 {
-    // Help and version requests win over everything else.
-    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsHelpOption(a); }) ||
+    // Help and version requests win over everything else, but for names after "--".
+    const auto optionsEnd = std::find(args.begin(), args.end(), std::string("--"));
+    if (std::any_of(args.begin(), optionsEnd, [](const std::string& a) { return IsHelpOption(a); }) ||
         (args.size() == 1 && EqualsIgnoreAsciiCase(args[0], "help") && !EntryExists(args[0]))) {
         Strings::PrintCliHelp();
         return 0;
     }
-    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return IsVersionOption(a); }) ||
+    if (std::any_of(args.begin(), optionsEnd, [](const std::string& a) { return IsVersionOption(a); }) ||
         (args.size() == 1 && EqualsIgnoreAsciiCase(args[0], "version") && !EntryExists(args[0]))) {
         PrintVersion();
         return 0;
@@ -415,36 +493,31 @@ int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& co
     WriteOutputLine("Facetry ICO CLI" + ShapeLabel(options->shape));
     WriteOutputLine(Strings::CliConvertingHeader(static_cast<int>(images.size()), JoinSizes(sizes)));
 
-    int succeeded = 0;
-    int failed = 0;
-    const bool singleImage = images.size() == 1;
-    if (options->jobs > 1 && images.size() > 1) {
-        RunConcurrently(images, *options, sizes, convert, succeeded, failed);
-        WriteOutputLine(Strings::CliFinishedSummary(succeeded, failed));
-        return failed > 0 ? 1 : 0;
+    return ConvertAll(images, *options, sizes, convert);
+}
+
+void CliRunner::StopRun(const std::function<void()>& abandonConversions)
+{
+    // Taken for good: the run in progress prints nothing more and never returns.
+    currentRunLock.lock();
+    RunState* state = currentRun;
+    if (state == nullptr) {
+        abandonConversions();
+        return;
     }
-    for (const fs::path& image : images) {
-        const std::string name = PathToUtf8(image.filename());
-        try {
-            const fs::path output = ResolveOutputPath(image, options->outputTarget, options->subfolder, singleImage);
-            const fs::path folder = output.parent_path();
-            if (!folder.empty()) {
-                fs::create_directories(folder);
-            }
-            ConvertOnWorker(convert, image, output, sizes, options->shape);
-            WriteOutputLine("[OK] " + name + " -> " + PathToUtf8(output));
-            ++succeeded;
-        } catch (const std::exception& error) {
-            WriteErrorLine("[FAILED] " + name + ": " + error.what());
-            ++failed;
-        } catch (...) {
-            WriteErrorLine("[FAILED] " + name + ": unknown error");
-            ++failed;
+    {
+        const std::lock_guard hold(state->lock);
+        state->stopping = true;
+    }
+    state->changed.notify_all();
+    abandonConversions();  // from here on no icon is given its name
+    const std::lock_guard hold(state->lock);
+    for (RunItem& item : state->items) {
+        if (item.done && !item.reported) {
+            ReportItem(*state, item);
         }
     }
-
-    WriteOutputLine(Strings::CliFinishedSummary(succeeded, failed));
-    return failed > 0 ? 1 : 0;
+    WriteOutputLine(Strings::CliFinishedSummary(state->succeeded, state->failed));
 }
 
 std::future<int> CliRunner::RunAsync(std::vector<std::string> args, IconConverter convert)

@@ -10,20 +10,27 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
 
 namespace facetry {
 
-// One conversion: reads the picture at the first path and writes an icon with the sizes and
-// shape to the second; throws with a readable message on failure. The program passes
-// IcoBuilder::ConvertImageToIco.
-using IconConverter = std::function<void(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                                         std::span<const std::uint32_t> sizes, IconShape shape)>;
+// One conversion: reads the picture at the path and writes an icon with the sizes and shape
+// to the destination; returns the name the icon was given, throws with a readable message on
+// failure. The program passes IcoBuilder::ConvertImageToIcoFile.
+using IconConverter =
+    std::function<std::filesystem::path(const std::filesystem::path& inputPath, const IconDestination& destination,
+                                        std::span<const std::uint32_t> sizes, IconShape shape)>;
 
 // The command-line face: options, input expansion, one conversion after another, one result
 // line per image and a summary. Prints through the console sinks (InitializeConsoleOutput).
 class CliRunner {
 public:
+    // The most pictures -j/--jobs converts at once; a larger number means this many. Each
+    // picture in flight holds its decoded pixels, and beyond the processors there is nothing
+    // to gain.
+    static constexpr std::size_t kMaxJobs = 64;
+
     // Runs the whole command line (arguments without the program name) on a thread of its own;
     // the future yields the exit code: 0, or 1 for bad usage or any failed image.
     static std::future<int> RunAsync(std::vector<std::string> args, IconConverter convert);
@@ -32,6 +39,12 @@ public:
     // with -j/--jobs N up to N at once, the output names still given and the result lines
     // still printed in the order of the images.
     static int Run(const std::vector<std::string>& args, const IconConverter& convert);
+
+    // A request to stop (Ctrl+C): no further picture starts, `abandonConversions` removes what
+    // the conversions still running have left on disk and stops them from naming an icon, the
+    // lines of the pictures already done and the summary so far are printed. The run in
+    // progress then prints nothing more and never returns: the caller ends the process.
+    static void StopRun(const std::function<void()>& abandonConversions);
 
     // "-h", "--help", "-help", "/?", "/h", "/help" in any letter case.
     static bool IsHelpOption(std::string_view arg);

@@ -2,22 +2,16 @@
 #include "engine/ico_builder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <list>
 #include <mutex>
-#include <random>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/conversion_error.h"
 #include "engine/file_error.h"
 #include "engine/ico_layout.h"
+#include "engine/icon_file.h"
 #include "engine/icon_sizes.h"
 #include "engine/image_library.h"
 #include "engine/image_limits.h"
@@ -27,7 +21,6 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
-#include "platform/new_file.h"
 
 namespace facetry {
 
@@ -172,98 +165,9 @@ bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
     return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
 }
 
-// A file next to the target that nobody else will pick, created exclusively.
-struct TemporaryFile {
-    std::filesystem::path Path;
-    std::FILE* Handle = nullptr;
-};
-
-// Longest file name the file systems the program writes to allow (bytes here, UTF-16 units on
-// Windows; a UTF-8 name is never shorter in UTF-16 units than in bytes).
-constexpr std::size_t kMaxFileNameLength = 255;
-
-// The temporary name: a dot, the target's name, a random tag and ".tmp". A long target name
-// is shortened (at a character boundary) so that the temporary name fits whenever the
-// target's own name does.
-std::string TemporaryNameFor(const std::string& targetName, const std::string& tag)
-{
-    const std::string suffix = "." + tag + ".tmp";
-    const std::size_t room = kMaxFileNameLength - 1 - suffix.size();
-    std::string stem = targetName;
-    if (stem.size() > room) {
-        std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
-            --cut;  // never split a UTF-8 sequence
-        }
-        stem.resize(cut);
-    }
-    return "." + stem + suffix;
-}
-
-TemporaryFile CreateTemporaryFileBeside(const std::filesystem::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device randomDevice;
-    const std::filesystem::path folder = target.parent_path();
-    int lastError = EEXIST;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::ostringstream tag;
-        tag << std::hex << randomDevice() << counter++;
-        const std::filesystem::path candidate = folder / TemporaryNameFor(target.filename().string(), tag.str());
-        errno = 0;
-        std::FILE* handle = OpenNewFile(candidate);
-        if (handle != nullptr) {
-            return TemporaryFile{candidate, handle};
-        }
-        lastError = errno;
-        if (lastError != EEXIST) {
-            break;
-        }
-    }
-    throw FileError(lastError, target, false);
-}
-
-// A file that replaces another keeps the permission bits of the one it replaces: an icon
-// readable only by its owner stays so.
-void KeepPermissionsOfReplacedFile(const std::filesystem::path& target, const TemporaryFile& temp)
-{
-    std::error_code ec;
-    const auto status = std::filesystem::status(target, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) {
-        return;
-    }
-    std::filesystem::permissions(temp.Path, status.permissions(), std::filesystem::perm_options::replace, ec);
-}
-
-// Writes the bytes to a temporary file in the target's folder and renames it over the
-// target only when every byte is on disk, so a failure never leaves a broken or missing icon.
-void ReplaceFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
-{
-    TemporaryFile temp = CreateTemporaryFileBeside(target);
-    KeepPermissionsOfReplacedFile(target, temp);  // before any byte is written
-    errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), temp.Handle) == bytes.size();
-    int writeError = errno;
-    const bool closed = std::fclose(temp.Handle) == 0;
-    if (!closed && writeError == 0) {
-        writeError = errno;
-    }
-    std::error_code ignored;
-    if (!written || !closed) {
-        std::filesystem::remove(temp.Path, ignored);
-        throw FileError(writeError != 0 ? writeError : EIO, target, false);
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temp.Path, target, renameError);
-    if (renameError) {
-        std::filesystem::remove(temp.Path, ignored);
-        throw FileError(renameError.value(), target, false);
-    }
-}
-
-void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                      const std::vector<std::uint32_t>& sizes, IconShape shape,
-                      const IcoBuilder::FrameProgress& progress)
+std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, const IconDestination& destination,
+                                       const std::vector<std::uint32_t>& sizes, IconShape shape,
+                                       const IcoBuilder::FrameProgress& progress)
 {
     Magick::Image master = ReadFirstFrame(inputPath);
     master.autoOrient();
@@ -325,7 +229,7 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
     const std::vector<std::uint8_t> icon =
         StorePngEntriesFirst({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
-    ReplaceFileAtomically(outputPath, icon);
+    return WriteIconFile(icon, destination);
 }
 
 }  // namespace
@@ -353,21 +257,27 @@ Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, 
 void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                    std::span<const std::uint32_t> targetSizes, IconShape shape)
 {
-    ConvertImageToIcoWithProgress(inputPath, outputPath, targetSizes, shape, {});
+    ConvertImageToIcoFile(inputPath, IconDestination::Replacing(outputPath), targetSizes, shape, {});
 }
 
-void IcoBuilder::ConvertImageToIcoWithProgress(const std::filesystem::path& inputPath,
-                                               const std::filesystem::path& outputPath,
-                                               std::span<const std::uint32_t> targetSizes, IconShape shape,
-                                               const FrameProgress& progress)
+std::filesystem::path IcoBuilder::ConvertImageToIcoFile(const std::filesystem::path& inputPath,
+                                                        const IconDestination& destination,
+                                                        std::span<const std::uint32_t> targetSizes, IconShape shape,
+                                                        const FrameProgress& progress)
 {
     const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
     EnsureImageLibraryInitialized();
     try {
-        ConvertWithSizes(inputPath, outputPath, sizes, shape, progress);
+        return ConvertWithSizes(inputPath, destination, sizes, shape, progress);
     } catch (const Magick::Exception& error) {
         throw DescribeMagickError(error);
     }
+}
+
+void IcoBuilder::AbandonUnfinishedConversions()
+{
+    RemoveUnfinishedIconFiles();
+    RemoveImageLibraryTemporaryFiles();
 }
 
 }  // namespace facetry

@@ -8,6 +8,7 @@
 
 #include <Magick++.h>
 
+#include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
 #include "engine/source_planes.h"
 
@@ -44,11 +45,18 @@ public:
     // by one from call to call; it must not throw.
     using FrameProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-    // ConvertImageToIco that reports its frames to `progress` as they finish.
-    static void ConvertImageToIcoWithProgress(const std::filesystem::path& inputPath,
-                                              const std::filesystem::path& outputPath,
-                                              std::span<const std::uint32_t> targetSizes, IconShape shape,
-                                              const FrameProgress& progress);
+    // ConvertImageToIco for any destination (a new file that replaces nothing, or a file to
+    // replace), reporting its frames to `progress` as they finish when one is given. Returns
+    // the name the icon was given.
+    static std::filesystem::path ConvertImageToIcoFile(const std::filesystem::path& inputPath,
+                                                       const IconDestination& destination,
+                                                       std::span<const std::uint32_t> targetSizes, IconShape shape,
+                                                       const FrameProgress& progress);
+
+    // For a process about to end at once (told to stop): removes the temporary files of the
+    // icons still being made and the image library's temporary files, and lets no new
+    // temporary icon file be made. Conversions still running then fail.
+    static void AbandonUnfinishedConversions();
 
     // One size x size frame from the normalised, bled master image and its planes: the master
     // itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,

@@ -52,4 +52,9 @@ void EnsureImageLibraryInitialized()
     });
 }
 
+void RemoveImageLibraryTemporaryFiles()
+{
+    MagickCore::AsynchronousResourceComponentTerminus();
+}
+
 }  // namespace facetry

@@ -8,4 +8,9 @@ namespace facetry {
 // from engine/image_limits.h. Safe to call from any thread, any number of times.
 void EnsureImageLibraryInitialized();
 
+// Removes the temporary files the image library holds (pixel caches spilled to disk), for a
+// process about to end at once. Safe while other threads still use the library: it only
+// unlinks the files, which stay readable by whoever has them open until the process ends.
+void RemoveImageLibraryTemporaryFiles();
+
 }  // namespace facetry

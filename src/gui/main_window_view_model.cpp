@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/icon_sizes.h"
+#include "gui/showable.h"
 #include "platform/folder_display_name.h"
 #include "resources/app_version.h"
 #include "resources/strings.h"
@@ -425,7 +426,7 @@ QString MainWindowViewModel::CustomFolderToolTip() const
     if (!customOutputDirectory_ || customOutputDirectory_->isEmpty()) {
         return what;
     }
-    return what + QLatin1Char('\n') + QDir::toNativeSeparators(*customOutputDirectory_);
+    return what + QLatin1Char('\n') + Showable(QDir::toNativeSeparators(*customOutputDirectory_));
 }
 
 void MainWindowViewModel::ShowResultLocation(const QString& path)
@@ -433,8 +434,8 @@ void MainWindowViewModel::ShowResultLocation(const QString& path)
     const QFileInfo file(path);
     const QString folder = QFileInfo(file.absolutePath()).fileName();
     const QString shown = folder.isEmpty() ? file.fileName() : folder + QDir::separator() + file.fileName();
-    SetAndNotify(this, m_ResultDetail, shown, &MainWindowViewModel::ResultDetailChanged);
-    SetAndNotify(this, m_StatusDetailToolTip, QDir::toNativeSeparators(file.absoluteFilePath()),
+    SetAndNotify(this, m_ResultDetail, Showable(shown), &MainWindowViewModel::ResultDetailChanged);
+    SetAndNotify(this, m_StatusDetailToolTip, Showable(QDir::toNativeSeparators(file.absoluteFilePath())),
                  &MainWindowViewModel::StatusDetailToolTipChanged);
 }
 
@@ -463,7 +464,7 @@ void MainWindowViewModel::RestoreCompletedState(const QString& path)
         return;
     }
     if (!previewItems_->IsEmpty()) {
-        SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), QFileInfo(path).fileName());
+        SetVisualState(StatusKind::Complete, Text(Strings::ConversionCompleteTitle()), Showable(QFileInfo(path).fileName()));
         ShowResultLocation(path);
     }
 }

@@ -30,6 +30,7 @@
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
 #include "gui/show_in_file_manager.h"
+#include "gui/showable.h"
 #include "platform/memory_release.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
@@ -53,9 +54,10 @@ QString FromPath(const std::filesystem::path& path)
     return QString::fromStdString(PathToUtf8(path));
 }
 
+// The file's name as the window shows it.
 QString FileName(const QString& path)
 {
-    return FromPath(ToPath(path).filename());
+    return Showable(FromPath(ToPath(path).filename()));
 }
 
 bool IsSupported(const QString& path)
@@ -78,7 +80,7 @@ QString MessageOf(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return Showable(QString::fromUtf8(error.what()));
     } catch (...) {
         return QStringLiteral("Unknown error.");
     }
@@ -96,6 +98,7 @@ QImage FrameToBitmap(const RgbaBuffer& frame)
 // What a worker hands back: nothing but whether the conversion worked and, if not, why.
 struct MainWindowViewModel::ConversionOutcome {
     bool Succeeded = false;
+    QString Output;  // the name the icon was given
     std::exception_ptr Failure;
 };
 
@@ -275,11 +278,18 @@ void MainWindowViewModel::StartConversion(const QString& input, const QString& o
                            shape = selectedShape_](QPromise<ConversionOutcome>& promise) {
             ConversionOutcome outcome;
             try {
-                IcoBuilder::ConvertImageToIcoWithProgress(
-                    inputPath, outputPath, sizes, shape, [&promise](std::size_t done, std::size_t total) {
+                // The name is claimed when the icon is done; should another program or window
+                // have taken it meanwhile, the next free one in the same folder is taken.
+                const IconDestination destination =
+                    IconDestination::NewFile(outputPath, [inputPath, folder = outputPath.parent_path()] {
+                        return facetry::GenerateUniqueIcoPath(inputPath, folder);
+                    });
+                const std::filesystem::path written = IcoBuilder::ConvertImageToIcoFile(
+                    inputPath, destination, sizes, shape, [&promise](std::size_t done, std::size_t total) {
                         promise.setProgressRange(0, static_cast<int>(total));
                         promise.setProgressValue(static_cast<int>(done));
                     });
+                outcome.Output = FromPath(written);
                 outcome.Succeeded = true;
             } catch (...) {
                 outcome.Failure = std::current_exception();
@@ -327,7 +337,7 @@ void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)
     }
     if (outcome.Succeeded) {
         ++run_->Succeeded;
-        run_->LastOutput = run_->CurrentOutput;
+        run_->LastOutput = outcome.Output;
     } else {
         ++run_->Skipped;
     }
@@ -342,7 +352,7 @@ void MainWindowViewModel::FinishSingle(const ConversionOutcome& outcome)
         EndRun();
         return;
     }
-    const QString output = run_->CurrentOutput;
+    const QString output = outcome.Output;
     try {
         SetLastOutputPath(output);
         UpdatePreviews(output, run_->Sizes);
@@ -368,7 +378,7 @@ void MainWindowViewModel::FinishBatch()
         UpdatePreviews(*run.LastOutput, run.Sizes);
         SetVisualState(StatusKind::Complete, Text(Strings::BatchCompleteTitle()),
                        Text(Strings::BatchCompleteDetail(run.Succeeded, run.Skipped)));
-        SetAndNotify(this, m_StatusDetailToolTip, QDir::toNativeSeparators(*run.LastOutput),
+        SetAndNotify(this, m_StatusDetailToolTip, Showable(QDir::toNativeSeparators(*run.LastOutput)),
                      &MainWindowViewModel::StatusDetailToolTipChanged);
     } catch (...) {
         // Not a per-file failure: it ends the run and reaches the caller.
@@ -411,8 +421,8 @@ MainWindowViewModel::FailureText MainWindowViewModel::DescribeFailure(const std:
         std::rethrow_exception(failure);
     } catch (const ConversionError& error) {
         kind = error.Kind();
-    } catch (const std::filesystem::filesystem_error& error) {
-        kind = FileFailureKind(error.code().value());
+    } catch (const OutputFolderError& error) {
+        kind = FileFailureKind(error.Code().value());
         if (kind == FailureKind::NotFound) {
             kind = FailureKind::Other;
         }
@@ -437,12 +447,12 @@ QString MainWindowViewModel::ResolveOutputDirectory(const QString& inputPath)
 {
     const std::filesystem::path sourceFolder = ToPath(inputPath).parent_path();
     if (outputMode_ == OutputFolderMode::CustomFolder && customOutputDirectory_ && !customOutputDirectory_->isEmpty()) {
-        std::filesystem::create_directories(ToPath(*customOutputDirectory_));
+        CreateOutputFolder(ToPath(*customOutputDirectory_));
         return *customOutputDirectory_;
     }
     if (outputMode_ == OutputFolderMode::IconsSubfolder) {
         const std::filesystem::path icons = sourceFolder / "icons";
-        std::filesystem::create_directories(icons);
+        CreateOutputFolder(icons);
         return FromPath(icons);
     }
     return FromPath(sourceFolder);

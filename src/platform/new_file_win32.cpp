@@ -2,6 +2,8 @@
 // programs use (msvcrt.dll) does not know fopen's "x" mode letter.
 #include "platform/new_file.h"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -9,6 +11,35 @@
 #include <cerrno>
 
 namespace facetry {
+
+namespace {
+
+void SetErrnoFromLastError()
+{
+    switch (::GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        errno = EEXIST;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        errno = EACCES;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EIO;
+        break;
+    }
+}
+
+}  // namespace
 
 std::FILE* OpenNewFile(const std::filesystem::path& path)
 {
@@ -25,6 +56,47 @@ std::FILE* OpenNewFile(const std::filesystem::path& path)
         errno = error;
     }
     return file;
+}
+
+bool SyncFileToDisk(std::FILE* file)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !::FlushFileBuffers(handle)) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
+// Windows has no file without a name; the caller writes under a temporary name.
+std::FILE* OpenUnnamedFile(const std::filesystem::path&)
+{
+    errno = ENOSYS;
+    return nullptr;
+}
+
+bool LinkUnnamedFile(std::FILE*, const std::filesystem::path&)
+{
+    errno = ENOSYS;
+    return false;
+}
+
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    SetErrnoFromLastError();
+    return false;
+}
+
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    SetErrnoFromLastError();
+    return false;
 }
 
 }  // namespace facetry

@@ -49,8 +49,8 @@ protected:
     // earlier pictures finish last so that a run in input order only comes from the runner.
     IconConverter FakeConverter(std::atomic<int>& running, std::atomic<int>& mostAtOnce)
     {
-        return [&running, &mostAtOnce](const fs::path& input, const fs::path& output, std::span<const std::uint32_t>,
-                                       IconShape) {
+        return [&running, &mostAtOnce](const fs::path& input, const IconDestination& destination,
+                                       std::span<const std::uint32_t>, IconShape) {
             const int now = ++running;
             int seen = mostAtOnce.load();
             while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
@@ -61,7 +61,8 @@ protected:
             if (name.find("bad") != std::string::npos) {
                 throw std::runtime_error("cannot read " + name);
             }
-            std::ofstream(output) << name;
+            std::ofstream(destination.Path) << name;
+            return destination.Path;
         };
     }
 

@@ -30,6 +30,7 @@
 #include "gui/main_window_view_model.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
+#include "shared/output_naming.h"
 
 #include <cstdio>
 #include <ostream>
@@ -275,8 +276,8 @@ TEST_F(WorkflowTest, EveryKindOfFailureHasItsSentenceInBothLanguages)
         const char* japanese;
     };
     const auto fsError = [](int code) {
-        return std::make_exception_ptr(std::filesystem::filesystem_error(
-            "cannot create directories", std::filesystem::path("/out"), std::error_code(code, std::generic_category())));
+        return std::make_exception_ptr(
+            OutputFolderError("Could not create the folder '/out'.", std::error_code(code, std::generic_category())));
     };
     const auto kind = [](FailureKind k) { return std::make_exception_ptr(ConversionError(k, "library text")); };
     const Case cases[] = {

@@ -131,10 +131,10 @@ TEST_F(IcoBuilderTest, ReportsEachDistinctFrameOnceAndWritesTheSameIcon)
     const fs::path input = WriteImage("photo.png", 300, 300);
     const std::array<std::uint32_t, 6> sizes{256, 16, 16, 48, 24, 200};
     std::vector<std::pair<std::size_t, std::size_t>> calls;
-    IcoBuilder::ConvertImageToIcoWithProgress(input, Path("reported.ico"), sizes, IconShape::Square,
-                                              [&](std::size_t done, std::size_t total) {
-                                                  calls.emplace_back(done, total);
-                                              });
+    IcoBuilder::ConvertImageToIcoFile(input, IconDestination::Replacing(Path("reported.ico")), sizes,
+                                      IconShape::Square, [&](std::size_t done, std::size_t total) {
+                                          calls.emplace_back(done, total);
+                                      });
     IcoBuilder::ConvertImageToIco(input, Path("plain.ico"), sizes, IconShape::Square);
 
     const std::vector<std::pair<std::size_t, std::size_t>> expected{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
