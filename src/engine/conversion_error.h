@@ -41,7 +41,6 @@ inline FailureKind FileFailureKind(int error)
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
         return FailureKind::AccessDenied;
     case ENOSPC:
     case EDQUOT:
@@ -54,10 +53,14 @@ inline FailureKind FileFailureKind(int error)
 }
 
 // A failed file operation on `path`, with FileErrorMessage's text. A missing part of the path
-// of an icon being written is not a missing picture: it stays of no particular kind.
+// of an icon being written is not a missing picture: it stays of no particular kind. A folder
+// read as a picture is not a picture.
 inline ConversionError FileError(int error, const std::filesystem::path& path, bool reading)
 {
     FailureKind kind = FileFailureKind(error);
+    if (reading && error == EISDIR) {
+        kind = FailureKind::NotAPicture;
+    }
     if (!reading && kind == FailureKind::NotFound) {
         kind = FailureKind::Other;
     }

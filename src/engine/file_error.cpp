@@ -21,10 +21,12 @@ std::string FileErrorMessage(int error, const std::filesystem::path& path, bool 
         return reading ? "Could not find file '" + full + "'." : "Could not find a part of the path '" + full + "'.";
     case ENOTDIR:
         return "Could not find a part of the path '" + full + "'.";
+    case EISDIR:
+        return reading ? "The path '" + full + "' is a folder, not a picture file."
+                       : "The path '" + full + "' is a folder, so the icon cannot be written there.";
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
         return "Access to the path '" + full + "' is denied.";
     case ENOSPC:
         return "There is not enough space on the disk: '" + full + "'.";

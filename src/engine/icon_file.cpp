@@ -177,6 +177,21 @@ void KeepPermissionsOfReplacedFile(const fs::path& target, const fs::path& repla
     fs::permissions(replacement, status.permissions(), fs::perm_options::replace, ec);
 }
 
+// Runs `name`, which gives a finished file a name, unless the process is stopping: a process
+// told to stop names no icon after it removed its temporary files. False with errno set
+// (ECANCELED when stopping) when no name was given.
+template <typename Name>
+bool NameUnlessStopping(Name name)
+{
+    UnfinishedFiles& unfinished = Unfinished();
+    const std::lock_guard hold(unfinished.Lock);
+    if (unfinished.Closed) {
+        errno = ECANCELED;
+        return false;
+    }
+    return name();
+}
+
 // Tries the destination's name, then the next free ones, with `giveName` (false with errno
 // set, EEXIST when the name is taken) until one is given; the name given.
 template <typename GiveName>
@@ -184,7 +199,7 @@ fs::path ClaimFreeName(const IconDestination& destination, GiveName giveName)
 {
     fs::path candidate = destination.Path;
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        if (giveName(candidate)) {
+        if (NameUnlessStopping([&] { return giveName(candidate); })) {
             return candidate;
         }
         if (errno != EEXIST || !destination.NextFreeName) {
@@ -201,7 +216,7 @@ fs::path NameFinishedFile(TemporaryFile& temporary, const IconDestination& desti
     fs::path name = destination.Path;
     if (destination.ReplaceExisting) {
         KeepPermissionsOfReplacedFile(destination.Path, temporary.Path());
-        if (!RenameReplacing(temporary.Path(), destination.Path)) {
+        if (!NameUnlessStopping([&] { return RenameReplacing(temporary.Path(), destination.Path); })) {
             throw FileError(errno, destination.Path, false);
         }
     } else {
@@ -249,7 +264,7 @@ fs::path WriteIconFile(std::span<const std::uint8_t> bytes, const IconDestinatio
         return ClaimFreeName(destination,
                              [&](const fs::path& candidate) { return LinkUnnamedFile(unnamed.Handle(), candidate); });
     }
-    if (LinkUnnamedFile(unnamed.Handle(), destination.Path)) {
+    if (NameUnlessStopping([&] { return LinkUnnamedFile(unnamed.Handle(), destination.Path); })) {
         return destination.Path;
     }
     if (errno != EEXIST) {

@@ -149,4 +149,17 @@ TEST_F(CliJobs, ZeroMeansOnePerProcessorAndBadValuesAreRefused)
 }
 
 }  // namespace
+TEST_F(CliJobs, AJobCountAboveTheBoundMeansTheBound)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < 100; ++i) {
+        args.push_back(Touch(std::to_string(i) + ".png").string());
+    }
+    args.insert(args.end(), {"-j", "3000"});
+    std::atomic<int> running{0}, mostAtOnce{0};
+    EXPECT_EQ(CliRunner::Run(args, FakeConverter(running, mostAtOnce)), 0);
+    EXPECT_EQ(ResultLines(*output_, *error_).size(), 100u);
+    EXPECT_LE(mostAtOnce.load(), static_cast<int>(CliRunner::kMaxJobs));
+}
+
 }  // namespace facetry

@@ -298,7 +298,8 @@ TEST_F(CliProcessTest, AFolderThatCannotBeCreatedFailsThatImageOnly)
     test::WriteTextFile(Path("blocker"), "a file where a folder should go");
     const auto result = Run({"a.png", "-o", "blocker/sub", "-s", "16"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.error.rfind("[FAILED] a.png: ", 0), 0u) << result.error;
+    EXPECT_EQ(result.error, "[FAILED] a.png: Could not create the folder '" + Path("blocker/sub").string() +
+                                "': a file of that name is in the way.\n");
     EXPECT_NE(result.output.find("Conversion finished: 0 succeeded, 1 failed."), std::string::npos);
 }
 

@@ -1,4 +1,5 @@
 // The conversion pipeline end to end: sizes, reading, squaring, dispatch and the ICO write.
+#include "engine/conversion_error.h"
 #include "engine/ico_builder.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,17 @@ TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
         ADD_FAILURE() << "missing input accepted";
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find("Could not find file"), std::string::npos) << error.what();
+    }
+
+    fs::create_directories(Path("folder.png"));
+    try {
+        IcoBuilder::ConvertImageToIco(Path("folder.png"), Path("out.ico"), std::vector<std::uint32_t>{16},
+                                      IconShape::Square);
+        ADD_FAILURE() << "a folder read as a picture";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Kind(), FailureKind::NotAPicture);
+        EXPECT_NE(std::string(error.what()).find("is a folder, not a picture file."), std::string::npos)
+            << error.what();
     }
 
     const fs::path input = WriteImage("ok.png", 32, 32);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -47,10 +48,14 @@ struct ChildOptions {
     StreamSpec output;
     StreamSpec error;
     bool runAsNobody = false;  // drop root rights in the child (only when the tests run as root)
+    // Called while the child runs, whenever it printed something and at least every 50 ms,
+    // with its process id and what it printed so far (to send it a signal, say).
+    std::function<void(pid_t child, const std::string& output, const std::string& error)> whileRunning;
 };
 
 struct ChildResult {
-    int exitCode = -1;
+    int exitCode = -1;     // 128 + the signal's number for a child ended by a signal
+    bool endedBySignal = false;
     std::string output;    // the output pipe, or the terminal when either stream used it
     std::string error;     // the error pipe
 };
@@ -200,7 +205,10 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
     std::size_t open = watched.size();
     char buffer[65536];
     while (open > 0) {
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        if (options.whileRunning) {
+            options.whileRunning(child, result.output, result.error);
+        }
+        if (::poll(watched.data(), watched.size(), options.whileRunning ? 50 : -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -225,6 +233,7 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.endedBySignal = WIFSIGNALED(status);
     return result;
 }
 
