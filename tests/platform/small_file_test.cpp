@@ -235,7 +235,7 @@ TEST(SmallFile, AFailureLeavesTheOldFileAndNoTemporaryFile)
     WriteTextFile(path, "old");
 
     {
-        const FileSizeLimit limit(16);  // the write stops part way
+        const FileSizeLimit limit(16);  // the write stops after 16 bytes
         EXPECT_FALSE(ReplaceFileContents(path, std::string(100, 'x')));
     }
     EXPECT_EQ(ReadTextFile(path), "old");

@@ -1,4 +1,4 @@
-// settings.json against a crash part way through a save, a link in its place and a FIFO in its
+// settings.json against a crash in the middle of a save, a link in its place and a FIFO in its
 // place.
 #include <gtest/gtest.h>
 
