@@ -1,10 +1,12 @@
 #include "settings/settings_service.h"
 
-#include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/executable_path.h"
+#include "platform/small_file.h"
 #include "settings/settings_json.h"
 
 namespace facetry {
@@ -46,22 +48,12 @@ AppSettings SettingsService::LoadSettings()
 {
     std::lock_guard lock(mutex_);
     try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(settingsPath_, ec)) {
-            return AppSettings();
-        }
-        std::ifstream file(settingsPath_, std::ios::binary);
-        if (!file) {
-            return AppSettings();
-        }
         // One byte over the bound is enough to tell a file that is too large.
-        std::string text(kMaxSettingsFileBytes + 1, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
-        if (file.bad()) {
+        const std::optional<std::string> text = ReadSmallRegularFile(settingsPath_, kMaxSettingsFileBytes + 1);
+        if (!text) {
             return AppSettings();
         }
-        return ParseSettingsJson(text);
+        return ParseSettingsJson(*text);
     } catch (...) {
         return AppSettings();  // nothing of a damaged file is kept
     }
@@ -76,12 +68,11 @@ void SettingsService::SaveSettings()
             std::error_code ignored;
             std::filesystem::create_directories(settingsPath_.parent_path(), ignored);
         }
-        std::ofstream file(settingsPath_, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        }
+        // A read-only folder, or something other than a file under the name: the choices stay
+        // in memory for this run and the file as it was.
+        ReplaceFileContents(settingsPath_, text);
     } catch (...) {
-        // A read-only folder or a file in use: the choices stay in memory for this run.
+        // Out of memory, or no random source for the temporary name: nothing was written.
     }
 }
 

@@ -21,8 +21,10 @@ struct ViewModelChoices {
 };
 
 // Keeps the user's choices in settings.json (where: ChooseSettingsPath). Loads the file once, when
-// created; rewrites it whole on every save. Never reports an error to its callers: a missing or
-// damaged file gives the defaults, a failed write leaves the choices in memory only.
+// created; replaces it whole on every save (ReplaceFileContents: written beside it and renamed
+// over it, so a crash leaves the old file or the new one). Never reports an error to its callers:
+// a missing or damaged file, or one that is not a regular file, gives the defaults; a failed write
+// leaves the choices in memory only and the file as it was.
 class SettingsService {
 public:
     // The one service of the process, created (and loaded) on first use.
@@ -46,10 +48,11 @@ public:
     // The live record. Obtained under the lock; its fields are read afterwards without it.
     AppSettings& Current();
 
-    // Reads the settings file; defaults when it is missing or cannot be taken.
+    // Reads the settings file (a regular file only; never waits on a FIFO); defaults when it is
+    // missing or cannot be taken.
     AppSettings LoadSettings();
 
-    // Writes Current to the settings file (truncate and write); failures are ignored.
+    // Replaces the settings file with Current; failures are ignored.
     void SaveSettings();
 
     // Sets Current.Language ("en" or "ja") and saves.

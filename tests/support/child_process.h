@@ -1,15 +1,18 @@
 #pragma once
 
 // Runs a program as a child process with chosen standard streams, environment, working
-// folder and (when the tests run as root) user, and collects what it printed.
+// folder and (when the tests run as root) user, and collects what it printed. RunningChild
+// starts one that runs until the test kills it.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -236,5 +239,80 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
     result.endedBySignal = WIFSIGNALED(status);
     return result;
 }
+
+// A program left running with its standard output on a pipe (input from /dev/null, error
+// inherited), killed at the latest when this goes.
+class RunningChild {
+public:
+    RunningChild(const std::filesystem::path& program, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argStorage{program.string()};
+        argStorage.insert(argStorage.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : argStorage) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int devNull = ::open("/dev/null", O_RDONLY);
+            ::dup2(devNull, STDIN_FILENO);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        output_ = ends[0];
+        if (pid_ < 0) {
+            ::close(output_);
+            throw std::runtime_error("fork failed");
+        }
+    }
+    ~RunningChild()
+    {
+        Kill();
+        ::close(output_);
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+
+    // Waits until the child has printed `count` more bytes; false when its output ends first.
+    bool WaitForOutput(std::size_t count)
+    {
+        char buffer[256];
+        while (count > 0) {
+            const ssize_t got = ::read(output_, buffer, std::min(count, sizeof buffer));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            count -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    // Kills the child with SIGKILL, wherever it is, and waits until it is gone.
+    void Kill()
+    {
+        if (pid_ <= 0) {
+            return;
+        }
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
 
 }  // namespace facetry::test

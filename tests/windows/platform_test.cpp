@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "platform/new_file.h"
 #include "platform/path_identity.h"
 #include "platform/path_text.h"
+#include "platform/small_file.h"
 #include "platform/ui_language.h"
 #include "resources/strings.h"
 #include "shared/output_naming.h"
@@ -68,6 +72,29 @@ TEST(WindowsPlatform, InputFilesTellTheirKindAndSize)
     char bytes[8] = {};
     EXPECT_EQ(picture.Read(bytes, sizeof(bytes)), 5);
     EXPECT_EQ(std::string(bytes), "12345");
+}
+
+TEST(WindowsPlatform, SmallFilesAreReplacedWholeAndReadOnlyWhenRegular)
+{
+    TempFolder folder;
+    const auto path = folder / "設定.json";
+    EXPECT_TRUE(ReplaceFileContents(path, "a longer first text"));
+    EXPECT_TRUE(ReplaceFileContents(path, "second"));
+    EXPECT_EQ(ReadBytes(path), "second");
+    EXPECT_EQ(ReadSmallRegularFile(path, 100), std::optional<std::string>("second"));
+    EXPECT_EQ(ReadSmallRegularFile(path, 3), std::optional<std::string>("sec"));
+
+    std::filesystem::create_directories(folder / "フォルダ.json");
+    EXPECT_FALSE(ReplaceFileContents(folder / "フォルダ.json", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "フォルダ.json"));
+    EXPECT_FALSE(ReplaceFileContents(folder / "ない\\設定.json", "x"));  // no such folder
+    const std::filesystem::path unreadables[] = {folder / "フォルダ.json", folder / "ない.json", L"NUL"};
+    for (const auto& unreadable : unreadables) {
+        EXPECT_EQ(ReadSmallRegularFile(unreadable, 100), std::nullopt) << Utf8(unreadable);
+    }
+    // Nothing is left beside them.
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+    EXPECT_EQ(entries, 2);
 }
 
 TEST(WindowsPlatform, FolderWalkLeavesOutHiddenAndSystemEntries)
