@@ -230,10 +230,9 @@ struct RunState {
     std::vector<RunItem> items;
     std::set<std::string> reservedNames;  // output names given to this run's pictures
     std::size_t next = 0;                 // the next picture a worker takes
-    std::size_t reported = 0;             // result lines printed, in picture order
     int succeeded = 0;
     int failed = 0;
-    bool stopping = false;                // no new picture starts, no line is printed
+    bool stopping = false;                // no new picture starts; the stop request prints
 };
 
 std::mutex currentRunLock;

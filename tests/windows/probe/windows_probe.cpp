@@ -3,6 +3,7 @@
 // this build does not have. The stand-in reads the source through the platform layer and writes
 // a small text "icon" that names the source, its bytes, the sizes and the shape, so a test can
 // tell which conversion made which file. A source whose name holds "broken" fails.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -16,11 +17,12 @@
 #include "platform/new_file.h"
 #include "platform/path_text.h"
 #include "platform/process_arguments.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
-void WriteStandInIcon(const std::filesystem::path& input, const std::filesystem::path& output,
-                      std::span<const std::uint32_t> sizes, facetry::IconShape shape)
+std::filesystem::path WriteStandInIcon(const std::filesystem::path& input, const facetry::IconDestination& destination,
+                                       std::span<const std::uint32_t> sizes, facetry::IconShape shape)
 {
     const std::string name = facetry::PathToUtf8(input.filename());
     if (name.find("broken") != std::string::npos) {
@@ -40,7 +42,9 @@ void WriteStandInIcon(const std::filesystem::path& input, const std::filesystem:
     }
     text += "\nshape=" + std::to_string(static_cast<int>(shape)) + "\n";
 
-    // Written beside the target under a new name and renamed over it, as the engine does.
+    // Written beside the target under a new name, then given the first free name (or renamed
+    // over an exact target), as the engine does.
+    const std::filesystem::path& output = destination.Path;
     const std::filesystem::path temporary = output.parent_path() / facetry::PathFromUtf8("." + facetry::PathToUtf8(output.filename()) + ".part");
     std::FILE* file = facetry::OpenNewFile(temporary);
     if (file == nullptr) {
@@ -50,7 +54,16 @@ void WriteStandInIcon(const std::filesystem::path& input, const std::filesystem:
     if (std::fclose(file) != 0 || !written) {
         throw std::runtime_error("The stand-in converter could not write its file.");
     }
-    std::filesystem::rename(temporary, output);
+    std::filesystem::path named = output;
+    while (!(destination.ReplaceExisting ? facetry::RenameReplacing(temporary, named)
+                                         : facetry::RenameWithoutReplacing(temporary, named))) {
+        if (errno != EEXIST || !destination.NextFreeName) {
+            std::filesystem::remove(temporary);
+            throw std::runtime_error("The stand-in converter could not name its file.");
+        }
+        named = destination.NextFreeName();
+    }
+    return named;
 }
 
 }  // namespace
@@ -58,6 +71,7 @@ void WriteStandInIcon(const std::filesystem::path& input, const std::filesystem:
 int main(int argc, char** argv)
 {
     facetry::InitializeConsoleOutput();
+    facetry::HandleStopRequests([](int) { facetry::CliRunner::StopRun([] {}); facetry::FlushConsoleSinks(); });
     std::vector<std::string> args = facetry::ProcessArguments(argc, argv);
     const int exitCode = facetry::CliRunner::RunAsync(std::move(args), &WriteStandInIcon).get();
     facetry::FlushConsoleSinks();
