@@ -324,7 +324,7 @@ void ConvertWithSizes(const std::filesystem::path& inputPath, const std::filesys
     frames.clear();
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
     const std::vector<std::uint8_t> icon =
-        StorePngEntriesFirst({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
+        StorePngEntriesEarly({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
     ReplaceFileAtomically(outputPath, icon);
 }
 
