@@ -17,8 +17,8 @@
 // the detectors accept. Otherwise the first entry's data is stored right behind the directory,
 // then the PNG entries, then the other bitmaps: the detectors win, and gdk-pixbuf reads every
 // bitmap but the first entry at its place. It only picks that entry when no other bitmap is
-// there (sizes such as 16,256). The directory and each entry's bytes stay as the writer made
-// them; only the offsets change.
+// there (sizes such as 16,256), and then shows wrong pixels. The directory and each entry's
+// bytes stay as the writer made them; only the offsets change.
 
 #include <cstddef>
 #include <cstdint>
