@@ -228,7 +228,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     frames.clear();
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
     const std::vector<std::uint8_t> icon =
-        StorePngEntriesFirst({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
+        StorePngEntriesEarly({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
     return WriteIconFile(icon, destination);
 }
 

@@ -41,6 +41,13 @@ std::size_t DirectoryEnd(std::size_t count)
     return kHeaderLength + count * kDirectoryEntryLength;
 }
 
+// libmagic's icon test reads the first directory entry's offset and wants bits 1 and 2 set.
+// The directory ends at 6 + 16 * count, which always has them.
+bool IsDetectableFirstEntryOffset(std::size_t offset)
+{
+    return (offset & 6) == 6;
+}
+
 }  // namespace
 
 std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico)
@@ -81,22 +88,37 @@ std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico)
     return spans;
 }
 
-std::vector<std::uint8_t> StorePngEntriesFirst(std::span<const std::uint8_t> ico)
+std::vector<std::uint8_t> StorePngEntriesEarly(std::span<const std::uint8_t> ico)
 {
     const std::vector<IcoEntrySpan> spans = ReadIcoEntrySpans(ico);
     const std::size_t directoryEnd = DirectoryEnd(spans.size());
-    std::vector<std::uint8_t> result(ico.begin(), ico.begin() + static_cast<std::ptrdiff_t>(directoryEnd));
+
+    // PNG entries first, then the bitmaps, each group in directory order.
+    std::vector<std::size_t> order;
     for (const bool png : {true, false}) {
         for (std::size_t i = 0; i < spans.size(); ++i) {
-            if (spans[i].IsPng != png) {
-                continue;
+            if (spans[i].IsPng == png) {
+                order.push_back(i);
             }
-            // Entries are far below 4 GiB: the reading side took both fields from 32 bits.
-            WriteLittleEndian32(result, kHeaderLength + i * kDirectoryEntryLength + kEntryOffsetField,
-                                static_cast<std::uint32_t>(result.size()));
-            const auto data = ico.subspan(spans[i].Offset, spans[i].Length);
-            result.insert(result.end(), data.begin(), data.end());
         }
+    }
+    std::size_t firstEntryOffset = directoryEnd;
+    for (auto i = order.begin(); *i != 0; ++i) {
+        firstEntryOffset += spans[*i].Length;
+    }
+    if (!IsDetectableFirstEntryOffset(firstEntryOffset)) {
+        // The detectors win over the streaming reader: the first entry moves ahead of the PNGs.
+        const auto first = std::find(order.begin(), order.end(), std::size_t{0});
+        std::rotate(order.begin(), first, first + 1);
+    }
+
+    std::vector<std::uint8_t> result(ico.begin(), ico.begin() + static_cast<std::ptrdiff_t>(directoryEnd));
+    for (const std::size_t i : order) {
+        // Entries are far below 4 GiB: the reading side took both fields from 32 bits.
+        WriteLittleEndian32(result, kHeaderLength + i * kDirectoryEntryLength + kEntryOffsetField,
+                            static_cast<std::uint32_t>(result.size()));
+        const auto data = ico.subspan(spans[i].Offset, spans[i].Length);
+        result.insert(result.end(), data.begin(), data.end());
     }
     return result;
 }

@@ -2,12 +2,23 @@
 
 // Where an icon file keeps its entries' data. The directory lists the entries smallest first,
 // and ImageMagick's writer stores their data in the same order, so the 256 px PNG entry comes
-// last. A reader that streams the file and cannot go back (gdk-pixbuf's, behind GTK and the
-// desktop's thumbnails) looks at the PNG entry first, passes it over, and then reads pixels
-// from wherever it happens to stand: bytes of the PNG. Storing every PNG entry's data ahead of
-// every bitmap entry's data lets such a reader find whatever bitmap it chooses still ahead of
-// it. The directory and each entry's bytes stay as the writer made them; only the offsets
-// change.
+// last. Two kinds of readers care where the data lies:
+//
+// - A reader that streams the file and cannot go back (gdk-pixbuf's, behind GTK and the
+//   desktop's thumbnails) looks at the PNG entry first, passes it over, and then reads the
+//   pixels of the bitmap it chose (the largest) from wherever it happens to stand. The bitmap
+//   it reads must be stored behind every PNG entry.
+// - Type detectors (`file`, libmagic, python-magic and the upload checks built on them) call
+//   the file an icon only when the first directory entry's data offset has bits 1 and 2 set
+//   (offset & 6 == 6). Right behind the directory (6 + 16 * count) always qualifies; behind
+//   the PNG data it depends on the PNG's length.
+//
+// So the PNG entries are stored first when that leaves the first entry's data at an offset
+// the detectors accept. Otherwise the first entry's data is stored right behind the directory,
+// then the PNG entries, then the other bitmaps: the detectors win, and gdk-pixbuf reads every
+// bitmap but the first entry at its place. It only picks that entry when no other bitmap is
+// there (sizes such as 16,256), and then shows wrong pixels. The directory and each entry's
+// bytes stay as the writer made them; only the offsets change.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +39,11 @@ struct IcoEntrySpan {
 // another entry's.
 std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico);
 
-// The same icon with every PNG entry's data stored first and the bitmap entries' data after
-// it, each group in directory order, right behind the directory with no gaps. The header,
-// the directory (apart from the offsets) and every entry's bytes are unchanged. Throws as
-// ReadIcoEntrySpans does.
-std::vector<std::uint8_t> StorePngEntriesFirst(std::span<const std::uint8_t> ico);
+// The same icon with its entries' data stored right behind the directory with no gaps, in
+// the order described above: the PNG entries first and the bitmaps after them, each group in
+// directory order, unless that moves the first entry's data to an offset the detectors
+// refuse; then the first entry's data comes first. The header, the directory (apart from the
+// offsets) and every entry's bytes are unchanged. Throws as ReadIcoEntrySpans does.
+std::vector<std::uint8_t> StorePngEntriesEarly(std::span<const std::uint8_t> ico);
 
 }  // namespace facetry

@@ -1,4 +1,5 @@
-// Where an icon stores its entries' data: PNG entries first, everything else untouched.
+// Where an icon stores its entries' data: PNG entries early, the first entry where type
+// detectors look for it, everything else untouched.
 #include "engine/ico_layout.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,12 @@ void PrintTo(const LayoutCase& c, std::ostream* os)
 
 class IcoLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(IcoLayoutTest, PngDataComesFirstAndEverythingElseStays)
+TEST_P(IcoLayoutTest, PngDataComesEarlyAndEverythingElseStays)
 {
     const LayoutCase& c = GetParam();
     const std::vector<std::uint8_t> before = MakeIcon(c.Entries, c.StoreOrder);
 
-    const std::vector<std::uint8_t> after = StorePngEntriesFirst(before);
+    const std::vector<std::uint8_t> after = StorePngEntriesEarly(before);
 
     const std::size_t count = c.Entries.size();
     EXPECT_EQ(DirectoryWithoutOffsets(after, count), DirectoryWithoutOffsets(before, count));
@@ -107,27 +108,42 @@ TEST_P(IcoLayoutTest, PngDataComesFirstAndEverythingElseStays)
         expectedOffset += c.Entries[i].Length;
     }
     EXPECT_EQ(after.size(), expectedOffset);
+    // `file` (libmagic) calls the bytes an icon only when the first entry's offset has bits 1 and 2 set.
+    EXPECT_EQ(spansAfter[0].Offset & 6, 6U) << "first entry at " << spansAfter[0].Offset;
 }
 
+// The directory ends at 6 + 16 * count, 6 more than a multiple of 8; a PNG's length is
+// whatever its compression gives.
 const EntryPlan kBitmap{false, 60};
 const EntryPlan kLargeBitmap{false, 300};
-const EntryPlan kPng{true, 120};
+const EntryPlan kPng{true, 120};  // leaves the next entry at an offset of 6 or 7 modulo 8
+const EntryPlan kPngOneMore{true, 121};
+const EntryPlan kPngTwoMore{true, 122};  // leaves the next entry at 0 modulo 8
+const EntryPlan kPngSevenMore{true, 127};
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, IcoLayoutTest,
     ::testing::Values(
         // The image library's own order: data in directory order, the PNG entry last.
         LayoutCase{"WriterOrder", {kBitmap, kBitmap, kLargeBitmap, kPng}, {0, 1, 2, 3}, {3, 0, 1, 2}},
-        LayoutCase{"PngOnly", {kPng}, {0}, {0}},
+        LayoutCase{"PngEndingOneByteLater", {kBitmap, kBitmap, kLargeBitmap, kPngOneMore}, {0, 1, 2, 3}, {3, 0, 1, 2}},
+        LayoutCase{"PngEndingTwoBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngTwoMore}, {0, 1, 2, 3}, {0, 3, 1, 2}},
+        LayoutCase{"PngEndingSevenBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngSevenMore}, {0, 1, 2, 3}, {0, 3, 1, 2}},
+        LayoutCase{"OneBitmapBesideThePng", {kBitmap, kPng}, {0, 1}, {1, 0}},
+        LayoutCase{"OneBitmapBesideAMisalignedPng", {kBitmap, kPngTwoMore}, {0, 1}, {0, 1}},
+        LayoutCase{"PngOnly", {kPngTwoMore}, {0}, {0}},
+        LayoutCase{"PngListedFirst", {kPngTwoMore, kBitmap, kLargeBitmap}, {0, 1, 2}, {0, 1, 2}},
         LayoutCase{"BitmapsOnlyStayAsTheyAre", {kBitmap, kLargeBitmap}, {0, 1}, {0, 1}},
-        LayoutCase{"TwoPngsKeepTheirOrder", {kBitmap, kPng, kBitmap, kPng}, {0, 1, 2, 3}, {1, 3, 0, 2}},
-        LayoutCase{"DataInAnyOrderIsSortedByDirectory", {kBitmap, kLargeBitmap, kPng}, {2, 1, 0}, {2, 0, 1}}),
+        LayoutCase{"TwoPngsKeepTheirOrder", {kBitmap, kPng, kBitmap, kPngOneMore}, {0, 1, 2, 3}, {1, 3, 0, 2}},
+        LayoutCase{"TwoPngsMisaligned", {kBitmap, kPng, kBitmap, kPngTwoMore}, {0, 1, 2, 3}, {0, 1, 3, 2}},
+        LayoutCase{"DataInAnyOrderIsSortedByDirectory", {kBitmap, kLargeBitmap, kPng}, {2, 1, 0}, {2, 0, 1}},
+        LayoutCase{"MisalignedDataInAnyOrder", {kBitmap, kLargeBitmap, kPngSevenMore}, {2, 1, 0}, {0, 2, 1}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
 
 TEST(IcoLayoutTest, AnIconWithoutPngEntriesIsReturnedByteForByte)
 {
     const std::vector<std::uint8_t> icon = MakeIcon({kBitmap, kLargeBitmap, kBitmap}, {0, 1, 2});
-    EXPECT_EQ(StorePngEntriesFirst(icon), icon);
+    EXPECT_EQ(StorePngEntriesEarly(icon), icon);
 }
 
 struct MalformedCase {
@@ -152,7 +168,7 @@ TEST_P(IcoLayoutMalformedTest, IsRefused)
     } else {
         icon[c.At] = c.Value;
     }
-    EXPECT_THROW(StorePngEntriesFirst(icon), std::runtime_error);
+    EXPECT_THROW(StorePngEntriesEarly(icon), std::runtime_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

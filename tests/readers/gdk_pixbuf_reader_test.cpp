@@ -136,9 +136,17 @@ void ExpectWholeIconReadAsLargestBitmap(const IconUnderTest& icon)
     EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(icon.File, "ico"), icon.Frames[chosen]));
 }
 
+bool StoredAheadOfAPngEntry(const IconUnderTest& icon, std::size_t entry)
+{
+    return std::any_of(icon.Entries.begin(), icon.Entries.end(), [&](const IcoEntrySpan& other) {
+        return other.IsPng && other.Offset > icon.Entries[entry].Offset;
+    });
+}
+
 // Each bitmap entry is made the reader's choice by listing it alone beside the PNG entries,
 // which the reader looks at and passes over first whenever they hold more data. A PNG entry
-// is read by gdk-pixbuf's PNG reader.
+// is read by gdk-pixbuf's PNG reader. The first entry may be stored ahead of the PNG entries,
+// where type detectors look for it (engine/ico_layout.h); the reader cannot go back to it.
 void ExpectEveryFrameReadAtItsPlace(const IconUnderTest& icon)
 {
     std::vector<std::size_t> pngEntries;
@@ -153,6 +161,10 @@ void ExpectEveryFrameReadAtItsPlace(const IconUnderTest& icon)
             const Bytes png(icon.File.begin() + static_cast<std::ptrdiff_t>(entry.Offset),
                             icon.File.begin() + static_cast<std::ptrdiff_t>(entry.Offset + entry.Length));
             EXPECT_TRUE(SameFrame(DecodeWithGdkPixbuf(png, "png"), icon.Frames[i])) << "PNG entry " << icon.Frames[i].Width;
+            continue;
+        }
+        if (StoredAheadOfAPngEntry(icon, i)) {
+            EXPECT_EQ(i, 0U) << "bitmap entry " << icon.Frames[i].Width << " is stored ahead of PNG data";
             continue;
         }
         std::vector<std::size_t> keep = pngEntries;
