@@ -102,18 +102,15 @@ std::vector<std::uint8_t> StorePngEntriesEarly(std::span<const std::uint8_t> ico
             }
         }
     }
-    std::size_t firstEntryOffset = directoryEnd;
-    for (auto i = order.begin(); *i != 0; ++i) {
-        firstEntryOffset += spans[*i].Length;
-    }
-    if (!IsDetectableFirstEntryOffset(firstEntryOffset)) {
-        // The detectors win over the streaming reader: the first entry moves ahead of the PNGs.
-        const auto first = std::find(order.begin(), order.end(), std::size_t{0});
-        std::rotate(order.begin(), first, first + 1);
-    }
 
     std::vector<std::uint8_t> result(ico.begin(), ico.begin() + static_cast<std::ptrdiff_t>(directoryEnd));
     for (const std::size_t i : order) {
+        if (i == 0) {
+            // A few zero bytes, at most six, put the first entry where the detectors look.
+            while (!IsDetectableFirstEntryOffset(result.size())) {
+                result.push_back(0);
+            }
+        }
         // Entries are far below 4 GiB: the reading side took both fields from 32 bits.
         WriteLittleEndian32(result, kHeaderLength + i * kDirectoryEntryLength + kEntryOffsetField,
                             static_cast<std::uint32_t>(result.size()));

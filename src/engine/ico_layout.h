@@ -13,12 +13,10 @@
 //   (offset & 6 == 6). Right behind the directory (6 + 16 * count) always qualifies; behind
 //   the PNG data it depends on the PNG's length.
 //
-// So the PNG entries are stored first when that leaves the first entry's data at an offset
-// the detectors accept. Otherwise the first entry's data is stored right behind the directory,
-// then the PNG entries, then the other bitmaps: the detectors win, and gdk-pixbuf reads every
-// bitmap but the first entry at its place. It only picks that entry when no other bitmap is
-// there (sizes such as 16,256), and then shows wrong pixels. The directory and each entry's
-// bytes stay as the writer made them; only the offsets change.
+// So the PNG entries are stored first and the bitmaps after them; where the PNG data would
+// leave the first entry's data at an offset the detectors refuse, up to six zero bytes go
+// in front of it. Both kinds of readers are then served by every icon. The directory and each
+// entry's bytes stay as the writer made them; only the offsets change.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,11 +37,11 @@ struct IcoEntrySpan {
 // another entry's.
 std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico);
 
-// The same icon with its entries' data stored right behind the directory with no gaps, in
-// the order described above: the PNG entries first and the bitmaps after them, each group in
-// directory order, unless that moves the first entry's data to an offset the detectors
-// refuse; then the first entry's data comes first. The header, the directory (apart from the
-// offsets) and every entry's bytes are unchanged. Throws as ReadIcoEntrySpans does.
+// The same icon with its entries' data stored right behind the directory, the PNG entries
+// first and the bitmaps after them, each group in directory order, with no gaps but the few
+// zero bytes that put the first entry's data at an offset the detectors accept. The header,
+// the directory (apart from the offsets) and every entry's bytes are unchanged. Throws as
+// ReadIcoEntrySpans does.
 std::vector<std::uint8_t> StorePngEntriesEarly(std::span<const std::uint8_t> ico);
 
 }  // namespace facetry

@@ -79,6 +79,7 @@ struct LayoutCase {
     std::vector<EntryPlan> Entries;
     std::vector<std::size_t> StoreOrder;
     std::vector<std::size_t> ExpectedOrder;  // the order the data is stored in afterwards
+    std::size_t PaddingBeforeFirstEntry = 0; // zero bytes in front of the first entry's data
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os)
@@ -102,12 +103,23 @@ TEST_P(IcoLayoutTest, PngDataComesEarlyAndEverythingElseStays)
     ASSERT_EQ(spansAfter.size(), count);
     std::size_t expectedOffset = 6 + 16 * count;
     for (const std::size_t i : c.ExpectedOrder) {
+        if (i == 0) {
+            expectedOffset += c.PaddingBeforeFirstEntry;
+        }
         EXPECT_EQ(spansAfter[i].Offset, expectedOffset) << "entry " << i;
         EXPECT_EQ(spansAfter[i].IsPng, c.Entries[i].Png) << "entry " << i;
         EXPECT_EQ(DataOf(after, spansAfter[i]), DataOf(before, spansBefore[i])) << "entry " << i;
         expectedOffset += c.Entries[i].Length;
     }
     EXPECT_EQ(after.size(), expectedOffset);
+    // gdk-pixbuf's streaming reader finds every bitmap behind every PNG entry.
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; ++j) {
+            if (spansAfter[i].IsPng && !spansAfter[j].IsPng) {
+                EXPECT_LT(spansAfter[i].Offset, spansAfter[j].Offset) << "PNG " << i << ", bitmap " << j;
+            }
+        }
+    }
     // `file` (libmagic) calls the bytes an icon only when the first entry's offset has bits 1 and 2 set.
     EXPECT_EQ(spansAfter[0].Offset & 6, 6U) << "first entry at " << spansAfter[0].Offset;
 }
@@ -127,17 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The image library's own order: data in directory order, the PNG entry last.
         LayoutCase{"WriterOrder", {kBitmap, kBitmap, kLargeBitmap, kPng}, {0, 1, 2, 3}, {3, 0, 1, 2}},
         LayoutCase{"PngEndingOneByteLater", {kBitmap, kBitmap, kLargeBitmap, kPngOneMore}, {0, 1, 2, 3}, {3, 0, 1, 2}},
-        LayoutCase{"PngEndingTwoBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngTwoMore}, {0, 1, 2, 3}, {0, 3, 1, 2}},
-        LayoutCase{"PngEndingSevenBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngSevenMore}, {0, 1, 2, 3}, {0, 3, 1, 2}},
+        LayoutCase{"PngEndingTwoBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngTwoMore}, {0, 1, 2, 3}, {3, 0, 1, 2}, 6},
+        LayoutCase{"PngEndingSevenBytesLater", {kBitmap, kBitmap, kLargeBitmap, kPngSevenMore}, {0, 1, 2, 3}, {3, 0, 1, 2}, 1},
         LayoutCase{"OneBitmapBesideThePng", {kBitmap, kPng}, {0, 1}, {1, 0}},
-        LayoutCase{"OneBitmapBesideAMisalignedPng", {kBitmap, kPngTwoMore}, {0, 1}, {0, 1}},
+        LayoutCase{"OneBitmapBesideAMisalignedPng", {kBitmap, kPngTwoMore}, {0, 1}, {1, 0}, 6},
         LayoutCase{"PngOnly", {kPngTwoMore}, {0}, {0}},
         LayoutCase{"PngListedFirst", {kPngTwoMore, kBitmap, kLargeBitmap}, {0, 1, 2}, {0, 1, 2}},
         LayoutCase{"BitmapsOnlyStayAsTheyAre", {kBitmap, kLargeBitmap}, {0, 1}, {0, 1}},
         LayoutCase{"TwoPngsKeepTheirOrder", {kBitmap, kPng, kBitmap, kPngOneMore}, {0, 1, 2, 3}, {1, 3, 0, 2}},
-        LayoutCase{"TwoPngsMisaligned", {kBitmap, kPng, kBitmap, kPngTwoMore}, {0, 1, 2, 3}, {0, 1, 3, 2}},
+        LayoutCase{"TwoPngsMisaligned", {kBitmap, kPng, kBitmap, kPngTwoMore}, {0, 1, 2, 3}, {1, 3, 0, 2}, 6},
         LayoutCase{"DataInAnyOrderIsSortedByDirectory", {kBitmap, kLargeBitmap, kPng}, {2, 1, 0}, {2, 0, 1}},
-        LayoutCase{"MisalignedDataInAnyOrder", {kBitmap, kLargeBitmap, kPngSevenMore}, {2, 1, 0}, {0, 2, 1}}),
+        LayoutCase{"MisalignedDataInAnyOrder", {kBitmap, kLargeBitmap, kPngSevenMore}, {2, 1, 0}, {2, 0, 1}, 1}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
 
 TEST(IcoLayoutTest, AnIconWithoutPngEntriesIsReturnedByteForByte)

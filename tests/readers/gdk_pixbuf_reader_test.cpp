@@ -145,8 +145,8 @@ bool StoredAheadOfAPngEntry(const IconUnderTest& icon, std::size_t entry)
 
 // Each bitmap entry is made the reader's choice by listing it alone beside the PNG entries,
 // which the reader looks at and passes over first whenever they hold more data. A PNG entry
-// is read by gdk-pixbuf's PNG reader. The first entry may be stored ahead of the PNG entries,
-// where type detectors look for it (engine/ico_layout.h); the reader cannot go back to it.
+// is read by gdk-pixbuf's PNG reader. No bitmap may be stored ahead of a PNG entry: the reader
+// cannot go back to it.
 void ExpectEveryFrameReadAtItsPlace(const IconUnderTest& icon)
 {
     std::vector<std::size_t> pngEntries;
@@ -164,7 +164,7 @@ void ExpectEveryFrameReadAtItsPlace(const IconUnderTest& icon)
             continue;
         }
         if (StoredAheadOfAPngEntry(icon, i)) {
-            EXPECT_EQ(i, 0U) << "bitmap entry " << icon.Frames[i].Width << " is stored ahead of PNG data";
+            ADD_FAILURE() << "bitmap entry " << icon.Frames[i].Width << " is stored ahead of PNG data";
             continue;
         }
         std::vector<std::size_t> keep = pngEntries;
