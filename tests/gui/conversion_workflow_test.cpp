@@ -403,6 +403,18 @@ TEST_F(WorkflowTest, SameBaseNameInOneFolderGetsNumberedNames)
     EXPECT_EQ(viewModel_->LastOutputPath(), Path("photo (2).ico"));
 }
 
+TEST_F(WorkflowTest, NamesAreShownWithTheirControlCharactersEscaped)
+{
+    WriteTestImage(Path("a\nb\x1b.png"));
+    Run({Path("a\nb\x1b.png")});
+    EXPECT_EQ(viewModel_->states, (States{Converting("Synthesizing Facetry ICO...",
+                                                     "Rendering 2 perceptual tiers from a\\nb\\x1b.png"),
+                                          Complete("Conversion Complete", "a\\nb\\x1b.ico")}));
+    // What is shown is escaped; the file itself keeps its name.
+    EXPECT_EQ(viewModel_->LastOutputPath(), Path("a\nb\x1b.ico"));
+    EXPECT_TRUE(Exists("a\nb\x1b.ico"));
+}
+
 TEST_F(WorkflowTest, FoldersExpandToTheirSupportedImagesOnceEach)
 {
     WriteTestImage(Path("drop/a.png"));
