@@ -6,11 +6,14 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,12 +50,16 @@ struct ChildOptions {
     StreamSpec output;
     StreamSpec error;
     bool runAsNobody = false;  // drop root rights in the child (only when the tests run as root)
+    // The largest file the child may write (RLIMIT_FSIZE). A write past it fails with EFBIG,
+    // as on a full disk: the child ignores SIGXFSZ.
+    std::optional<std::uint64_t> fileSizeLimit;
 };
 
 struct ChildResult {
     int exitCode = -1;
     std::string output;    // the output pipe, or the terminal when either stream used it
     std::string error;     // the error pipe
+    long peakMemoryKib = 0;  // the child's largest resident set
 };
 
 inline uid_t NobodyUid()
@@ -177,6 +184,13 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
         if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)) {
             ::_exit(126);
         }
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -222,8 +236,10 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
     }
 
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peakMemoryKib = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
