@@ -7,6 +7,7 @@
 
 #include "engine/png_chunks.h"
 #include "engine/raster_format.h"
+#include "engine/source_planes.h"
 #include "platform/thread_cpu_time.h"
 
 namespace facetry {
@@ -96,7 +97,7 @@ Magick::Image DecodeFirstWebPAnimationFrame(const SourcePicture& picture)
         throw NotDecoded();
     }
     Magick::Image image;
-    image.read(info.canvas_width, info.canvas_height, "RGBA", Magick::CharPixel, canvas);
+    ReadRgbaPixels(image, info.canvas_width, info.canvas_height, canvas);
     return image;
 }
 
