@@ -17,6 +17,7 @@
 #include "engine/image_limits.h"
 #include "engine/parallel.h"
 #include "engine/shape_mask.h"
+#include "engine/source_decoder.h"
 #include "engine/source_file.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
@@ -38,110 +39,6 @@ std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetS
         throw ArgumentOutOfRangeError("ICO icon sizes must be between 1 and 256 pixels.", "targetSizes");
     }
     return sizes;
-}
-
-// The image library's pixel cache bounds (engine/image_limits.h) were reached: a picture
-// within the size limits whose working copies still do not fit, such as a very long strip
-// padded to a square. Its own text would name a cache or a colour, not the picture.
-constexpr const char* kOverResourceLimitsMessage =
-    "The image is too large to convert within the program's memory and disk limits.";
-
-// ImageMagick's texts carry the client name in front and the source location behind
-// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only.
-std::string CleanMagickText(const std::string& text)
-{
-    std::string reason = text;
-    if (const auto colon = reason.find(": "); colon != std::string::npos && colon < 40) {
-        reason.erase(0, colon + 2);
-    }
-    if (const auto at = reason.find(" @ "); at != std::string::npos) {
-        reason.erase(at);
-    }
-    if (const auto emptyName = reason.find(" `'"); emptyName != std::string::npos) {
-        reason.erase(emptyName, 3);
-    }
-    if (!reason.empty() && reason.front() >= 'a' && reason.front() <= 'z') {
-        reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
-    }
-    if (!reason.empty() && reason.back() != '.') {
-        reason.push_back('.');
-    }
-    return reason;
-}
-
-// A failed read reports "No image was loaded" on top and the decoder's own reason beneath it.
-// Over the library's limits the picture is too large; any other complaint of the library is
-// about a picture it could not decode.
-ConversionError DescribeMagickError(const Magick::Exception& error)
-{
-    const Magick::Exception* cause = &error;
-    while (cause->nested() != nullptr && std::string(cause->what()).find("No image was loaded") != std::string::npos) {
-        cause = cause->nested();
-    }
-    const std::string text = cause->what();
-    const bool overLimits = dynamic_cast<const Magick::ErrorResourceLimit*>(cause) != nullptr ||
-                            text.find("resources exhausted") != std::string::npos ||
-                            text.find("exceeds limit") != std::string::npos ||
-                            text.find("ExceedsLimit") != std::string::npos;
-    if (overLimits) {
-        return ConversionError(FailureKind::TooLarge, kOverResourceLimitsMessage);
-    }
-    return ConversionError(FailureKind::Damaged, CleanMagickText(text));
-}
-
-// Decoding stops once the deadline has passed: the decoders ask after every row or so.
-struct DecodeDeadline {
-    std::chrono::steady_clock::time_point Until;
-    bool Passed = false;
-};
-
-MagickCore::MagickBooleanType ContinueBeforeDeadline(const char*, const MagickCore::MagickOffsetType,
-                                                     const MagickCore::MagickSizeType, void* clientData)
-{
-    auto* deadline = static_cast<DecodeDeadline*>(clientData);
-    if (std::chrono::steady_clock::now() > deadline->Until) {
-        deadline->Passed = true;
-        return MagickCore::MagickFalse;
-    }
-    return MagickCore::MagickTrue;
-}
-
-// First frame only. The file has shown what it is, and the decoder for exactly that format
-// reads it: nothing is guessed from the content, nothing else is opened.
-Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
-{
-    SourcePicture picture = ReadSourcePicture(inputPath);
-    Magick::Blob blob;
-    blob.updateNoCopy(picture.Bytes.release(), picture.Length, Magick::Blob::NewAllocator);
-
-    Magick::Image image;
-    image.magick(std::string(RasterFormatCoderName(picture.Format)));
-    image.subImage(0);
-    image.subRange(1);
-    DecodeDeadline deadline{std::chrono::steady_clock::now() + kDecodeTimeLimit};
-    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), ContinueBeforeDeadline, &deadline);
-    try {
-        image.read(blob);
-    } catch (const Magick::Warning&) {
-        // Decoder warnings (a truncated JPEG, say) do not stop a picture that was read.
-    }
-    // The deadline ends here; later steps must not call back into it.
-    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), nullptr, nullptr);
-    if (image.isValid()) {
-        MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr);
-    }
-    if (deadline.Passed) {
-        throw ConversionError(FailureKind::TooLarge, "Decoding the image took longer than " +
-                                                         std::to_string(kDecodeTimeLimit.count()) +
-                                                         " seconds, the limit for one picture.");
-    }
-    if (image.columns() == 0 || image.rows() == 0) {
-        // ImageMagick's decoders often report only "No image was loaded" here.
-        throw ConversionError(
-            FailureKind::Damaged,
-            "The image could not be decoded: the file is damaged, incomplete or larger than the image library allows.");
-    }
-    return image;
 }
 
 // A non-square picture becomes a square on fully transparent black; nothing is stretched or cut.
@@ -267,6 +164,7 @@ std::filesystem::path IcoBuilder::ConvertImageToIcoFile(const std::filesystem::p
 {
     const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
     EnsureImageLibraryInitialized();
+    const ImageLibraryWork work;
     try {
         return ConvertWithSizes(inputPath, destination, sizes, shape, progress);
     } catch (const Magick::Exception& error) {

@@ -1,5 +1,6 @@
 #include "engine/image_library.h"
 
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 
@@ -41,7 +42,28 @@ void ApplyPolicy()
     MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, kPixelCacheDiskBytes);
 }
 
+std::mutex workLock;
+int conversionsRunning = 0;
+bool failedSinceIdle = false;
+
 }  // namespace
+
+ImageLibraryWork::ImageLibraryWork() : uncaughtOnEntry_(std::uncaught_exceptions())
+{
+    const std::lock_guard<std::mutex> hold(workLock);
+    ++conversionsRunning;
+}
+
+ImageLibraryWork::~ImageLibraryWork()
+{
+    const std::lock_guard<std::mutex> hold(workLock);
+    failedSinceIdle = failedSinceIdle || std::uncaught_exceptions() > uncaughtOnEntry_;
+    if (--conversionsRunning == 0 && failedSinceIdle) {
+        // No pixel cache of a running conversion is among them now.
+        MagickCore::AsynchronousResourceComponentTerminus();
+        failedSinceIdle = false;
+    }
+}
 
 void EnsureImageLibraryInitialized()
 {

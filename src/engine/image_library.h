@@ -13,4 +13,19 @@ void EnsureImageLibraryInitialized();
 // unlinks the files, which stay readable by whoever has them open until the process ends.
 void RemoveImageLibraryTemporaryFiles();
 
+// Held by each conversion while it runs. The image library keeps a pixel cache that outgrows
+// memory in a file of its own in the temporary folder, and on some failures (a disk too full
+// to extend the file) it forgets to remove that file. Once no conversion is running any more
+// and one of them failed, every file the library made in the temporary folder is removed.
+class ImageLibraryWork {
+public:
+    ImageLibraryWork();
+    ~ImageLibraryWork();
+    ImageLibraryWork(const ImageLibraryWork&) = delete;
+    ImageLibraryWork& operator=(const ImageLibraryWork&) = delete;
+
+private:
+    int uncaughtOnEntry_;
+};
+
 }  // namespace facetry

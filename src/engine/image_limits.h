@@ -19,14 +19,17 @@ inline constexpr std::uint64_t kMaxImagePixels = 64'000'000;
 inline constexpr std::uint64_t kMaxPictureFileBytes = 1ULL << 30;
 
 // The image library's pixel cache (16 bits per channel, so 8 bytes a pixel): in memory up to
-// 256 MiB (no program can raise this over a policy file of Debian's), memory-mapped up to
-// 512 MiB, and on disk only as far as the largest accepted picture needs for the master and
-// its shape mask (two 64-megapixel images, 1 GiB).
+// 256 MiB (no program can raise this over a policy file of Debian's), and beyond that on disk
+// only as far as the largest accepted picture needs for the master and its shape mask (two
+// 64-megapixel images, 1 GiB). A cache file is never memory-mapped: a mapped file on a full
+// temporary folder (a tmpfs, say) kills the process with SIGBUS on a page that cannot be
+// stored, where a file that is read and written reports the full disk as an error.
 inline constexpr std::uint64_t kPixelCacheMemoryBytes = 256ULL << 20;
-inline constexpr std::uint64_t kPixelCacheMapBytes = 512ULL << 20;
+inline constexpr std::uint64_t kPixelCacheMapBytes = 0;
 inline constexpr std::uint64_t kPixelCacheDiskBytes = 1ULL << 30;
 
-// Decoding one picture stops after this long.
+// Decoding one picture stops once it has used this much processor time; time spent waiting
+// (for a processor, for the image library's locks) does not count.
 inline constexpr std::chrono::seconds kDecodeTimeLimit{60};
 
 }  // namespace facetry

@@ -314,6 +314,13 @@ std::string_view RasterFormatCoderName(RasterFormat format)
     return "";
 }
 
+bool IsAnimatedWebP(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::uint8_t kAnimationFlag = 0x02;
+    return StartsWith(bytes, "RIFF") && StartsWith(bytes, "WEBPVP8X", 8) && bytes.size() > 20 &&
+           (bytes[20] & kAnimationFlag) != 0;
+}
+
 std::optional<RasterDimensions> ReadRasterDimensions(RasterFormat format, std::span<const std::uint8_t> bytes)
 {
     switch (format) {

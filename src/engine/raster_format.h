@@ -30,4 +30,8 @@ std::string_view RasterFormatCoderName(RasterFormat format);
 // short or does not say; the decoder's own limits still hold then.
 std::optional<RasterDimensions> ReadRasterDimensions(RasterFormat format, std::span<const std::uint8_t> bytes);
 
+// Whether a WebP file's extended header declares an animation: frames composed on a canvas,
+// which the still decoder cannot read alone.
+bool IsAnimatedWebP(std::span<const std::uint8_t> bytes);
+
 }  // namespace facetry

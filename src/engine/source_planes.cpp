@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/color.h"
@@ -281,6 +282,34 @@ std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, 
     return rgba;
 }
 
+void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba)
+{
+    // The steps of the library's ConstituteImage, which goes on with the image it has just
+    // destroyed when the pixel cache cannot be had, and so ends the process on an assertion.
+    std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> exception(
+        MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    MagickCore::Image* made = MagickCore::AcquireImage(nullptr);
+    if (made == nullptr) {
+        Magick::throwExceptionExplicit(MagickCore::ResourceLimitError, "Memory allocation failed");
+    }
+    made->depth = 8;
+    made->matte = MagickCore::MagickTrue;
+    const bool filled = MagickCore::SetImageExtent(made, width, height) != MagickCore::MagickFalse &&
+                        MagickCore::ResetImagePixels(made, exception.get()) != MagickCore::MagickFalse &&
+                        MagickCore::ImportImagePixels(made, 0, 0, width, height, "RGBA", MagickCore::CharPixel,
+                                                      rgba) != MagickCore::MagickFalse;
+    if (!filled) {
+        MagickCore::InheritException(exception.get(), &made->exception);
+        MagickCore::DestroyImage(made);
+        if (exception->severity >= MagickCore::ErrorException) {
+            // Magick++ destroys the exception it throws from.
+            Magick::throwException(exception.release(), false);
+        }
+        Magick::throwExceptionExplicit(MagickCore::CacheError, "Unable to fill the pixel cache");
+    }
+    image.replaceImage(made);
+}
+
 void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image)
 {
     ApplyRgbaBufferToImage(std::span<const std::uint8_t>(rgba), image);
@@ -295,7 +324,7 @@ void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& i
     if (rgba.size() < width * height * 4) {
         throw std::invalid_argument("RGBA buffer is smaller than the image.");
     }
-    image.read(width, height, "RGBA", Magick::CharPixel, rgba.data());
+    ReadRgbaPixels(image, width, height, rgba.data());
     EnsureSrgbRgba8(image);
 }
 

@@ -83,6 +83,11 @@ void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, st
 // fills `planes` from the bled buffer. The image itself is not changed.
 std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes);
 
+// `image` becomes width x height pixels read from `rgba` (8-bit RGBA rows, top first), as
+// Magick++'s read of raw pixels makes it; when the pixel cache cannot be had (the memory and
+// disk limits reached) it throws the library's exception instead of stopping the process.
+void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba);
+
 // Replaces the image's pixels with `rgba` (exactly width * height * 4 bytes), then normalises it.
 void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image);
 void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image);

@@ -161,6 +161,19 @@ TEST(SourceImage, CreateFromBufferRoundTripsEveryByte)
     EXPECT_EQ(Export(image), rgba);
 }
 
+// Pixels the image library cannot hold (here a row wider than it accepts; in a conversion, a
+// pixel cache that no longer fits in memory or on disk) are its exception, not the end of the
+// process: Magick++'s own read of raw pixels stops on an assertion inside the library.
+TEST(SourceImage, PixelsTheLibraryCannotHoldAreAnException)
+{
+    test::EnsureMagick();
+    const std::vector<std::uint8_t> row(20000 * 4, 0x80);
+    Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(4, 0xFF), 1, 1);
+
+    EXPECT_THROW(ReadRgbaPixels(image, 20000, 1, row.data()), Magick::Error);
+    EXPECT_EQ(image.columns(), 1u);
+}
+
 TEST(SourceImage, EnsureGivesAnOpaqueAlphaToAnRgbImage)
 {
     Magick::Image image(Magick::Geometry(4, 2), Magick::Color("rgb(10,20,30)"));

@@ -8,12 +8,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +57,9 @@ struct ChildOptions {
     // Called while the child runs, whenever it printed something and at least every 50 ms,
     // with its process id and what it printed so far (to send it a signal, say).
     std::function<void(pid_t child, const std::string& output, const std::string& error)> whileRunning;
+    // The largest file the child may write (RLIMIT_FSIZE). A write past it fails with EFBIG,
+    // as on a full disk: the child ignores SIGXFSZ.
+    std::optional<std::uint64_t> fileSizeLimit;
 };
 
 struct ChildResult {
@@ -61,6 +67,7 @@ struct ChildResult {
     bool endedBySignal = false;
     std::string output;    // the output pipe, or the terminal when either stream used it
     std::string error;     // the error pipe
+    long peakMemoryKib = 0;  // the child's largest resident set
 };
 
 inline uid_t NobodyUid()
@@ -185,6 +192,13 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
         if (dropRights && (::setgroups(0, nullptr) != 0 || ::setgid(nobodyGid) != 0 || ::setuid(nobodyUid) != 0)) {
             ::_exit(126);
         }
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -233,8 +247,10 @@ inline ChildResult RunChild(const std::filesystem::path& program, const ChildOpt
     }
 
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.peakMemoryKib = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.endedBySignal = WIFSIGNALED(status);
     return result;

@@ -5,7 +5,111 @@
 #include <cstdlib>
 #include <random>
 
+#include <webp/encode.h>
+#include <webp/mux.h>
+#include <zlib.h>
+
 namespace facetry::test {
+
+namespace {
+
+std::string Big32(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+            static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+std::string Deflate(const std::string& bytes, int level)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+              static_cast<uLong>(bytes.size()), level);
+    out.resize(length);
+    return out;
+}
+
+}  // namespace
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    const std::string body = type + data;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return Big32(static_cast<std::uint32_t>(data.size())) + body + Big32(static_cast<std::uint32_t>(crc));
+}
+
+std::string MakePngFile(int width, int height, const std::string& ancillary, int level)
+{
+    std::string rows;
+    rows.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 3 + 1));
+    for (int y = 0; y < height; ++y) {
+        rows.push_back('\0');
+        for (int x = 0; x < width; ++x) {
+            rows.push_back(static_cast<char>((x * 13 + y * 7) & 0xFF));
+            rows.push_back(static_cast<char>((x ^ y) & 0xFF));
+            rows.push_back(static_cast<char>(((x + y) >> 5) & 0xFF));
+        }
+    }
+    const std::string header = Big32(static_cast<std::uint32_t>(width)) + Big32(static_cast<std::uint32_t>(height)) +
+                               std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + ancillary +
+           PngChunk("IDAT", Deflate(rows, level)) + PngChunk("IEND", "");
+}
+
+std::string DeflatedRun(std::uint64_t length, char fill)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::string block(1 << 20, fill);
+    std::string out;
+    std::string buffer(1 << 16, '\0');
+    for (std::uint64_t done = 0;;) {
+        const std::uint64_t piece = std::min<std::uint64_t>(block.size(), length - done);
+        done += piece;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+        z.avail_in = static_cast<uInt>(piece);
+        const int flush = done == length ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            status = deflate(&z, flush);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (done == length) {
+            break;
+        }
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::string MakeAnimatedWebP(int frames, int side)
+{
+    const std::vector<std::uint8_t> rgba = MakeIconRgba(side, side, 7);
+    std::uint8_t* encoded = nullptr;
+    const std::size_t encodedLength = WebPEncodeLosslessRGBA(rgba.data(), side, side, side * 4, &encoded);
+    WebPMux* mux = WebPMuxNew();
+    const WebPMuxAnimParams animation{0xFFFFFFFF, 0};
+    WebPMuxSetAnimationParams(mux, &animation);
+    for (int i = 0; i < frames; ++i) {
+        WebPMuxFrameInfo frame{};
+        frame.bitstream.bytes = encoded;
+        frame.bitstream.size = encodedLength;
+        frame.id = WEBP_CHUNK_ANMF;
+        frame.duration = 40;
+        frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        frame.blend_method = WEBP_MUX_NO_BLEND;
+        WebPMuxPushFrame(mux, &frame, 1);
+    }
+    WebPData assembled{};
+    WebPMuxAssemble(mux, &assembled);
+    std::string file(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    WebPFree(encoded);
+    return file;
+}
 
 std::vector<std::uint8_t> MakeIconRgba(int width, int height, std::uint32_t seed)
 {

@@ -71,6 +71,22 @@ inline std::vector<std::uint32_t> IcoFrameSizes(const std::filesystem::path& pat
     return sizes;
 }
 
+// Files assembled byte by byte (tests/support/test_images.cpp).
+
+// One PNG chunk: length, type, data and checksum.
+std::string PngChunk(const std::string& type, const std::string& data);
+
+// A PNG of width x height 8-bit RGB pixels in a busy pattern, compressed at `level`, with
+// `ancillary` (whole chunks) between its header and its pixel data.
+std::string MakePngFile(int width, int height, const std::string& ancillary = {}, int level = 6);
+
+// A zlib stream that inflates to `length` bytes of `fill`, made a megabyte at a time.
+std::string DeflatedRun(std::uint64_t length, char fill);
+
+// An animated WebP of `frames` frames, each the same lossless side x side picture covering
+// the canvas.
+std::string MakeAnimatedWebP(int frames, int side);
+
 // Synthetic RGBA buffers (tests/support/test_images.cpp).
 
 // An icon-like picture: a disc with an anti-aliased rim on a clear background, colour

@@ -1,0 +1,143 @@
+// Decoding within the program's bounds: the processor-time limit on one picture, and the
+// first frame of an animation.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/conversion_error.h"
+#include "engine/source_decoder.h"
+#include "platform/thread_cpu_time.h"
+#include "support/test_images.h"
+
+namespace facetry::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+SourcePicture PictureOf(const std::string& bytes, RasterFormat format)
+{
+    SourcePicture picture;
+    picture.Format = format;
+    picture.Bytes.reset(new char[bytes.size()]);
+    std::memcpy(picture.Bytes.get(), bytes.data(), bytes.size());
+    picture.Length = bytes.size();
+    return picture;
+}
+
+// A picture whose decoding takes a good fraction of a second.
+const std::string& SlowPicture()
+{
+    static const std::string file = MakePngFile(3000, 3000, {}, 1);
+    return file;
+}
+
+// Keeps the calling thread on one processor for as long as it lives.
+class OnOneProcessor {
+public:
+    OnOneProcessor()
+    {
+        pthread_getaffinity_np(pthread_self(), sizeof previous_, &previous_);
+        CPU_ZERO(&one_);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &previous_)) {
+                CPU_SET(cpu, &one_);
+                break;
+            }
+        }
+        pthread_setaffinity_np(pthread_self(), sizeof one_, &one_);
+    }
+    ~OnOneProcessor() { pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_); }
+    const cpu_set_t& Set() const { return one_; }
+
+private:
+    cpu_set_t previous_{};
+    cpu_set_t one_{};
+};
+
+TEST(SourceDecoder, ADecodeStopsSoonAfterItsProcessorTimeIsUsedUp)
+{
+    EnsureMagick();
+    const auto limit = 20ms;
+    SourcePicture picture = PictureOf(SlowPicture(), RasterFormat::Png);
+    const auto before = CurrentThreadCpuTime();
+    try {
+        DecodeFirstFrame(std::move(picture), limit);
+        FAIL() << "the picture decoded within " << limit.count() << " ms";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Kind(), FailureKind::TooLarge);
+        EXPECT_NE(std::string(error.what()).find("Decoding the image took longer than"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_LT(CurrentThreadCpuTime() - before, limit + 1s);
+}
+
+// Threads that want the same processor as the decoding one keep it waiting for most of the
+// time; a limit of half again the decoding's own processor time is still enough.
+TEST(SourceDecoder, WaitingForTheProcessorDoesNotCount)
+{
+    EnsureMagick();
+    const OnOneProcessor pinned;
+    SourcePicture first = PictureOf(SlowPicture(), RasterFormat::Png);
+    SourcePicture second = PictureOf(SlowPicture(), RasterFormat::Png);
+    const auto start = CurrentThreadCpuTime();
+    ASSERT_EQ(DecodeFirstFrame(std::move(first)).columns(), 3000U);
+    const auto ownTime = CurrentThreadCpuTime() - start;
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> rivals;
+    for (int i = 0; i < 3; ++i) {
+        rivals.emplace_back([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), &pinned.Set());
+            while (!done.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    const auto limit = ownTime * 3 / 2 + 50ms;
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::size_t columns = 0;
+    try {
+        columns = DecodeFirstFrame(std::move(second), limit).columns();
+    } catch (const ConversionError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    const auto wall = std::chrono::steady_clock::now() - wallStart;
+    done = true;
+    for (auto& rival : rivals) {
+        rival.join();
+    }
+    EXPECT_EQ(columns, 3000U);
+    RecordProperty("decode_processor_ms", static_cast<int>(ownTime / 1ms));
+    RecordProperty("contended_wall_ms", static_cast<int>(wall / 1ms));
+}
+
+TEST(SourceDecoder, AnAnimatedWebPGivesItsFirstFrameOnTheWholeCanvas)
+{
+    EnsureMagick();
+    const Magick::Image image = DecodeFirstFrame(PictureOf(MakeAnimatedWebP(5, 40), RasterFormat::WebP));
+    ASSERT_EQ(image.columns(), 40U);
+    ASSERT_EQ(image.rows(), 40U);
+
+    Magick::Image copy(image);
+    std::vector<std::uint8_t> pixels(40 * 40 * 4);
+    copy.write(0, 0, 40, 40, "RGBA", Magick::CharPixel, pixels.data());
+    // Lossless WebP keeps every pixel that shows; the colour under a clear one is free.
+    const std::vector<std::uint8_t> expected = MakeIconRgba(40, 40, 7);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const bool clear = expected[i + 3] == 0;
+        differing += clear ? pixels[i + 3] != 0 : std::memcmp(&pixels[i], &expected[i], 4) != 0;
+    }
+    EXPECT_EQ(differing, 0U);
+}
+
+}  // namespace
+}  // namespace facetry::test
