@@ -24,7 +24,7 @@ std::uint32_t ReadBig32(const std::uint8_t* bytes)
 // Where the zlib stream of a compressed chunk starts within its data, or nothing for a chunk
 // that carries none (an uncompressed iTXt). Malformed is set for data that the decoder could
 // not read as such a chunk either.
-struct CompressedPart {
+struct CompressedStream {
     bool Compressed = false;
     bool Malformed = false;
     std::size_t Offset = 0;
@@ -44,27 +44,27 @@ std::optional<std::size_t> FieldEnd(std::span<const std::uint8_t> data, std::siz
     return static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data.data());
 }
 
-CompressedPart FindCompressedPart(const char* type, std::span<const std::uint8_t> data)
+CompressedStream FindCompressedStream(const char* type, std::span<const std::uint8_t> data)
 {
-    CompressedPart part;
+    CompressedStream stream;
     const auto keywordEnd = FieldEnd(data, 0, kKeywordLimit);
     if (std::memcmp(type, "iTXt", 4) == 0) {
         // keyword, 0, compression flag, method, language tag, 0, translated keyword, 0, text
         if (!keywordEnd || data.size() < *keywordEnd + 3 || data[*keywordEnd + 1] == 0) {
-            return part;  // nothing compressed in it, as far as it goes; the decoder judges the rest
+            return stream;  // nothing compressed in it, as far as it goes; the decoder judges the rest
         }
-        part.Compressed = true;
+        stream.Compressed = true;
         const auto languageEnd = FieldEnd(data, *keywordEnd + 3, data.size());
         const auto translatedEnd = languageEnd ? FieldEnd(data, *languageEnd + 1, data.size()) : std::nullopt;
-        part.Malformed = !translatedEnd;
-        part.Offset = translatedEnd ? *translatedEnd + 1 : 0;
-        return part;
+        stream.Malformed = !translatedEnd;
+        stream.Offset = translatedEnd ? *translatedEnd + 1 : 0;
+        return stream;
     }
     // zTXt and iCCP: keyword, 0, method, data
-    part.Compressed = true;
-    part.Malformed = !keywordEnd || *keywordEnd + 2 > data.size();
-    part.Offset = part.Malformed ? 0 : *keywordEnd + 2;
-    return part;
+    stream.Compressed = true;
+    stream.Malformed = !keywordEnd || *keywordEnd + 2 > data.size();
+    stream.Offset = stream.Malformed ? 0 : *keywordEnd + 2;
+    return stream;
 }
 
 // How many bytes the zlib stream inflates to, or nothing when it is damaged or would inflate
@@ -132,15 +132,15 @@ std::size_t DropUnboundedPngMetadata(std::span<std::uint8_t> file)
             std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0 || std::memcmp(type, "iCCP", 4) == 0;
         if (metadata) {
             const std::span<const std::uint8_t> data(file.data() + read + 8, static_cast<std::size_t>(dataLength));
-            const CompressedPart part = FindCompressedPart(type, data);
-            if (part.Compressed) {
+            const CompressedStream stream = FindCompressedStream(type, data);
+            if (stream.Compressed) {
                 if (!sink) {
                     sink.reset(new unsigned char[kSinkLength]);
                 }
-                const auto inflated =
-                    part.Malformed || budget == 0
-                        ? std::nullopt
-                        : InflatedLength(data.subspan(part.Offset), budget, std::span<unsigned char, kSinkLength>(sink.get(), kSinkLength));
+                const std::span<unsigned char, kSinkLength> buffer(sink.get(), kSinkLength);
+                const auto inflated = stream.Malformed || budget == 0
+                                          ? std::nullopt
+                                          : InflatedLength(data.subspan(stream.Offset), budget, buffer);
                 keep = inflated.has_value();
                 if (keep) {
                     budget -= *inflated;
