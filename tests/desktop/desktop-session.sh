@@ -1,7 +1,11 @@
 # Sourced by the desktop checks: a private X desktop, a 1280 x 1024 Xvfb screen with the
-# openbox window manager, that goes away with the script.
+# openbox window manager, that goes away with the script. The pointer rests in the screen's
+# top-left corner, away from any window: a window opened under it would get the real
+# pointer's events, at times of the X server's choosing, among the ones a test sends.
 #   start_desktop          starts it and exports DISPLAY
 #   wait_for T command...  waits up to T tenths of a second for the command to succeed
+#   patience               a generous T for wait_for: a busy machine may take many seconds
+#                          for what an idle one does at once
 # Every process started is listed in `pids` and ended on exit.
 
 desktop_work=$(mktemp -d)
@@ -12,6 +16,8 @@ end_desktop() {
     rm -rf "$desktop_work"
 }
 trap end_desktop EXIT
+
+patience=600
 
 wait_for() {
     local tenths=$1
@@ -24,7 +30,7 @@ wait_for() {
 }
 
 start_desktop() {
-    for tool in Xvfb openbox xprop; do
+    for tool in Xvfb openbox xprop xdotool; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "$tool is missing (scripts/install-deps installs it)" >&2
             exit 1
@@ -32,10 +38,11 @@ start_desktop() {
     done
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
     pids+=($!)
-    wait_for 100 test -s "$desktop_work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    wait_for "$patience" test -s "$desktop_work/display" || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(head -n 1 "$desktop_work/display")"
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    wait_for "$patience" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         { echo "openbox did not start" >&2; exit 1; }
+    xdotool mousemove 0 0
 }

@@ -8,13 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gui/Views/main_window.h"
 #include "gui/app.h"
@@ -84,13 +87,11 @@ void GuiTest::ReopenSettings()
     settings_ = std::make_unique<SettingsService>(SettingsPath());
 }
 
-bool ProcessEventsUntil(const std::function<bool()>& done, int rounds)
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    for (int i = 0; i < rounds && !done(); ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return done();
+    // Posted events, deferred deletions and the window system's events, with short sleeps
+    // between passes: the window manager's answers come from another process.
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 void ProcessEvents(int rounds)
@@ -100,18 +101,89 @@ void ProcessEvents(int rounds)
     }
 }
 
+bool IsFramed(const QWindow* window)
+{
+    return window != nullptr && window->isExposed() && !window->frameMargins().isNull();
+}
+
+bool WaitUntilFramedAndActive(QWindow* window)
+{
+    // The focus window itself: QWindow::isActive() also holds for a window whose transient
+    // child (an open picker) has the keyboard.
+    return QTest::qWaitFor([&] { return IsFramed(window) && QGuiApplication::focusWindow() == window; }, kPatienceMs);
+}
+
+bool WaitUntilItHasTheKeyboardAgain(QWindow* window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && QGuiApplication::focusWindow() != window) {
+        window->requestActivate();
+    }
+    return WaitUntilFramedAndActive(window);
+}
+
+bool WaitUntilShownCentred(MainWindow& window)
+{
+    QQuickWindow* handle = window.Window();
+    const auto centred = [handle] {
+        const QScreen* screen = handle->screen();
+        if (screen == nullptr) {
+            return false;
+        }
+        const QPoint offset = handle->frameGeometry().center() - screen->availableGeometry().center();
+        return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    };
+    return WaitUntilFramedAndActive(handle) && QTest::qWaitFor(centred, kPatienceMs);
+}
+
 MainWindow* ShowWindow(QQmlEngine& engine, MainWindowViewModel& viewModel)
 {
     auto* window = new MainWindow(engine, viewModel);
     viewModel.setParent(window);
     window->Show();
-    if (!QTest::qWaitForWindowExposed(window->Window())) {
-        ADD_FAILURE() << "the window was never shown";
+    if (!WaitUntilShownCentred(*window)) {
+        ADD_FAILURE() << "the window was never shown centred with its frame and the keyboard";
         delete window;
         return nullptr;
     }
     ProcessEvents();
     return window;
+}
+
+QFileDialog* WaitForOpenPicker(const MainWindow& window)
+{
+    QPointer<QFileDialog> picker;
+    const bool open = QTest::qWaitFor(
+        [&] {
+            picker = window.OpenPicker();
+            return picker && picker->isVisible() && IsFramed(picker->windowHandle()) &&
+                   QGuiApplication::focusWindow() == picker->windowHandle();
+        },
+        kPatienceMs);
+    if (!open) {
+        ADD_FAILURE() << (picker ? "the picker never came up framed with the keyboard" : "no picker opened");
+        return nullptr;
+    }
+    return picker;
+}
+
+bool ShowsItsHoverLook(QQuickItem* control)
+{
+    const auto looksHovered = [control] {
+        if (!control->property("hovered").toBool()) {
+            return false;
+        }
+        const auto* background = control->property("background").value<QQuickItem*>();
+        const auto* content = control->property("contentItem").value<QQuickItem*>();
+        const auto same = [](const QVariant& shown, const QVariant& wanted) {
+            return !wanted.isValid() || shown.value<QColor>() == wanted.value<QColor>();
+        };
+        const auto* border = background != nullptr ? background->property("border").value<QObject*>() : nullptr;
+        return background != nullptr && same(background->property("color"), control->property("backgroundColor")) &&
+               (border == nullptr || same(border->property("color"), control->property("borderColor"))) &&
+               (content == nullptr || !content->property("color").isValid() ||
+                same(content->property("color"), control->property("foregroundColor")));
+    };
+    return QTest::qWaitFor(looksHovered, kPatienceMs);
 }
 
 void ClickPickerAcceptButton(QFileDialog* picker)

@@ -24,6 +24,7 @@
 #include "settings/settings_service.h"
 
 class QQmlEngine;
+class QWindow;
 
 namespace facetry {
 class MainWindow;
@@ -48,13 +49,46 @@ protected:
     std::unique_ptr<SettingsService> settings_;
 };
 
-// Runs posted events until `done` holds (at most `rounds` passes; no clock involved).
-bool ProcessEventsUntil(const std::function<bool()>& done, int rounds = 200);
+// How long a wait for a window, a picker or a file may take before it counts as never. A
+// busy machine (and a window manager on it) may take many seconds for what an idle one does
+// at once; the waits end as soon as their condition holds, so this costs nothing when it does.
+inline constexpr int kPatienceMs = 60000;
+
+// Runs events, deferred deletions included, until `done` holds; false when it still does not
+// after `timeoutMs`.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs);
 void ProcessEvents(int rounds = 3);
 
+// Whether `window` is on screen with its frame: exposed, and its frame margins known (the
+// window manager decorates a window only once it is mapped; until then its frame is only its
+// client area and its position is still the one asked for).
+bool IsFramed(const QWindow* window);
+
+// Waits until `window` is on screen with its frame and has the keyboard: what a person sees
+// before they type into it.
+bool WaitUntilFramedAndActive(QWindow* window);
+
+// Waits until a window just shown by MainWindow::Show() is where a person sees it: on screen
+// with its frame, its whole frame centred on its screen, and with the keyboard.
+bool WaitUntilShownCentred(MainWindow& window);
+
+// After a picker over `window` closed: waits until the window has the keyboard again. A
+// window manager hands it back; on the offscreen platform, where there is none, the window
+// asks for it as one would.
+bool WaitUntilItHasTheKeyboardAgain(QWindow* window);
+
 // Opens the real window on `viewModel`, which the window then owns, and returns it once it
-// is on screen and drawn (null, with a failure, when it never shows).
+// is shown centred (WaitUntilShownCentred) and drawn (null, with a failure, when it never
+// gets there).
 MainWindow* ShowWindow(QQmlEngine& engine, MainWindowViewModel& viewModel);
+
+// The picker `window` has open, once it is on screen with its frame and has the keyboard
+// (null, with a failure, when no picker gets there).
+QFileDialog* WaitForOpenPicker(const MainWindow& window);
+
+// Whether a control (Button, SizeChip) shows its pointer-over look in full: it is hovered and
+// its background and text have reached the colours that look asks for (they fade).
+bool ShowsItsHoverLook(QQuickItem* control);
 
 // Clicks the button that takes a picker's choice ("Open", "Choose"), as a user does.
 void ClickPickerAcceptButton(QFileDialog* picker);

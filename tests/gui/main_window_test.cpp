@@ -129,14 +129,15 @@ protected:
         EXPECT_EQ(recorder_.Messages(), std::vector<std::string>());
     }
 
-    // A window with its view model, shown and drawn once.
+    // A window with its view model, shown (centred with its frame, with the keyboard) and
+    // drawn once.
     MainWindow* OpenWindow(QQmlEngine& engine)
     {
         viewModel_ = new TestViewModel(*settings_);
         window_ = new MainWindow(engine, *viewModel_);
         viewModel_->setParent(window_);
         window_->Show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_->Window()));
+        EXPECT_TRUE(test::WaitUntilShownCentred(*window_));
         Redraw();
         return window_;
     }
@@ -228,12 +229,15 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
     Redraw();
     EXPECT_EQ(VisibleItemsOfType(Content(), "PreviewItemView").size(), 5u);
     EXPECT_EQ(VisibleItemsOfType(Content(), "ActionPill").size(), 1u);
-    // Pointer over the open-folder button, then over a checked chip: the pointer-over looks.
-    QTest::mouseMove(window_->Window(), CentreInWindow(VisibleItemsOfType(Content(), "ActionPill").front()));
-    QTest::qWait(200);  // let the colour transitions finish before the picture
+    // Pointer over the open-folder button, then over a checked chip: the pointer-over looks,
+    // drawn once their colours have finished fading in.
+    QQuickItem* openFolder = VisibleItemsOfType(Content(), "ActionPill").front();
+    QTest::mouseMove(window_->Window(), CentreInWindow(openFolder));
+    EXPECT_TRUE(test::ShowsItsHoverLook(openFolder));
     Redraw();
-    QTest::mouseMove(window_->Window(), CentreInWindow(VisibleItemsOfType(Content(), "SizeChip").front()));
-    QTest::qWait(200);
+    QQuickItem* firstChip = VisibleItemsOfType(Content(), "SizeChip").front();
+    QTest::mouseMove(window_->Window(), CentreInWindow(firstChip));
+    EXPECT_TRUE(test::ShowsItsHoverLook(firstChip));
     Redraw();
     // Pointer resting on a pill with a tooltip: the tooltip shows after its delay.
     QQuickItem* standard = ButtonWithText(Content(), "PresetPill", QStringLiteral("Standard (6)"));
@@ -246,7 +250,7 @@ TEST_F(MainWindowTest, EveryStateRedrawsWithoutWarnings)
     ASSERT_NE(toolTip, nullptr);
     EXPECT_EQ(toolTip->property("text").toString(), QStringLiteral("16, 20, 24, 32, 48, 256px"));
     QTest::mouseMove(window_->Window(), CentreInWindow(standard));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip->property("opened").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolTip->property("opened").toBool(); }, test::kPatienceMs));
     Redraw();
     viewModel_->SetCustomOutputDirectory(QStringLiteral("/a/folder with a really long name for the pill"));
     viewModel_->SetOutputMode(OutputFolderMode::CustomFolder);
@@ -304,11 +308,10 @@ TEST_F(MainWindowTest, CustomFolderPillAsksTheWindowForAFolder)
     QQuickItem* pill = ItemNamed(Content(), QStringLiteral("CustomFolderPill"));
     ASSERT_NE(pill, nullptr);
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(pill));
-    test::ProcessEvents();
+    QFileDialog* picker = test::WaitForOpenPicker(*window_);
+    ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(viewModel_->SelectCustomFolderCommand()->CanExecute());
     EXPECT_FALSE(pill->isEnabled());
-    QFileDialog* picker = window_->OpenPicker();
-    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::SelectFolderDialogTitle()));
     EXPECT_EQ(picker->fileMode(), QFileDialog::Directory);
 
@@ -383,19 +386,21 @@ TEST_F(MainWindowTest, WhileConvertingTheGlyphTurnsAndTheDropZoneShowsNoPointerO
     QQuickItem* glyph = ItemNamed(Content(), QStringLiteral("StatusGlyph"));
     ASSERT_NE(glyph, nullptr);
     QQuickItem* zone = window_->DropZone();
+    const auto zoneColour = [zone] { return zone->property("color").value<QColor>(); };
     QTest::mouseMove(window_->Window(), CentreInWindow(zone));
-    QTest::qWait(200);  // past the 150 ms fade
     EXPECT_TRUE(zone->property("pointerOver").toBool());
-    EXPECT_EQ(zone->property("color").value<QColor>(), QColor(0xFF151926));
+    // The colour fades to the pointer-over one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoneColour() == QColor(0xFF151926); }, test::kPatienceMs))
+        << zoneColour().name(QColor::HexArgb).toStdString();
 
     viewModel_->SetVisualState(StatusKind::Converting, QStringLiteral("Synthesizing Facetry ICO..."),
                                QStringLiteral("photo.png"));
     viewModel_->SetIsProcessing(true);
-    QTest::qWait(200);
-    EXPECT_NE(glyph->rotation(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return glyph->rotation() != 0.0; }, test::kPatienceMs));
     EXPECT_FALSE(zone->property("pointerOver").toBool());
-    QTest::qWait(200);  // the colour fades back to rest
-    EXPECT_EQ(zone->property("color").value<QColor>(), QColor(0xFF12151F));
+    // The colour fades back to rest.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoneColour() == QColor(0xFF12151F); }, test::kPatienceMs))
+        << zoneColour().name(QColor::HexArgb).toStdString();
     Redraw();
 
     viewModel_->SetIsProcessing(false);
@@ -432,12 +437,15 @@ TEST_F(MainWindowTest, DropZoneShowsTheHandAndOpensThePickerFromTheKeyboard)
         QTest::keyClick(window_->Window(), key);
         test::ProcessEvents();
         ASSERT_TRUE(window_->IsFilePickerOpen()) << key;
-        ASSERT_NE(window_->OpenPicker(), nullptr);
+        QFileDialog* picker = test::WaitForOpenPicker(*window_);
+        ASSERT_NE(picker, nullptr);
         ++pickersOpened;
-        QTest::keyClick(window_->OpenPicker(), Qt::Key_Escape);  // the picker has the keyboard
-        test::ProcessEvents();
+        QTest::keyClick(picker, Qt::Key_Escape);  // the picker has the keyboard
         EXPECT_FALSE(window_->IsFilePickerOpen());
+        // The window has the keyboard back before the next key goes to it.
+        ASSERT_TRUE(test::WaitUntilItHasTheKeyboardAgain(window_->Window()));
         zone->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::ProcessEventsUntil([&] { return zone->hasActiveFocus(); }));
     }
     EXPECT_EQ(pickersOpened, 3);
     QTest::keyClick(window_->Window(), Qt::Key_Tab);
@@ -569,7 +577,15 @@ protected:
         OpenWindow(app_->Engine());
         app_->SetMainWindow(window_);
         window_->SetPosition(QPoint(123, 77));
-        test::ProcessEvents();
+        EXPECT_TRUE(IsFramedAt(*window_, QPoint(123, 77)));
+    }
+
+    // Waits until `window` is on screen with its frame and at `position` (false when it never
+    // gets there).
+    static bool IsFramedAt(MainWindow& window, QPoint position)
+    {
+        return test::ProcessEventsUntil(
+            [&] { return test::IsFramed(window.Window()) && window.Position() == position; });
     }
 
     void TearDown() override
@@ -625,7 +641,8 @@ TEST_F(LanguageSwitchTest, LanguageKeysRebuildTheWindowInTheOtherLanguage)
             continue;
         }
         MainWindow* newWindow = app_->MainWindowHandle();
-        EXPECT_EQ(newWindow->Position(), QPoint(123, 77));
+        EXPECT_TRUE(IsFramedAt(*newWindow, QPoint(123, 77))) << newWindow->Position().x() << ","
+                                                              << newWindow->Position().y();
         EXPECT_TRUE(newWindow->Window()->isVisible());
         EXPECT_EQ(newWindow->ViewModel()->CurrentLanguageBadgeText(),
                   Strings::IsJapanese() ? QStringLiteral("JA") : QStringLiteral("EN"));

@@ -64,21 +64,27 @@ protected:
     }
 
     // Clicks the drop zone and returns the picker it opened, showing `folder`, once the
-    // picker lists `entries` names there.
+    // picker is on screen with the keyboard and lists `entries` names there.
     QFileDialog* OpenFilePickerIn(const QString& folder, int entries)
     {
         QQuickItem* zone = window_->DropZone();
         const QPoint centre = zone->mapToScene(QPointF(zone->width() / 2, zone->height() / 2)).toPoint();
         QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, centre);
-        QFileDialog* picker = window_->OpenPicker();
+        QFileDialog* picker = test::WaitForOpenPicker(*window_);
         if (picker == nullptr) {
-            ADD_FAILURE() << "no picker opened";
             return nullptr;
         }
         picker->setDirectory(folder);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(picker).size() == entries; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Names(picker).size() == entries; }, test::kPatienceMs))
             << Names(picker).join(u',').toStdString();
         return picker;
+    }
+
+    // After a picker closed: the main window has the keyboard again, as a person sees it
+    // before going on.
+    void ExpectTheWindowHasTheKeyboardAgain()
+    {
+        EXPECT_TRUE(test::WaitUntilItHasTheKeyboardAgain(window_->Window()));
     }
 
     static QTreeView* List(QFileDialog* picker) { return picker->findChild<QTreeView*>(QStringLiteral("treeView")); }
@@ -132,10 +138,13 @@ TEST_F(PickerTest, SeveralPicturesChosenWithClicksAndKeysAreConvertedTogether)
     EXPECT_TRUE(window_->IsFilePickerOpen());
 
     // Its own window, over the main one and centred on it, titled and filtered as listed.
+    // The whole frame is centred once the window manager has framed the picker and the
+    // picker has moved its frame: both land a while after it opened.
     EXPECT_TRUE(picker->isWindow());
     EXPECT_EQ(picker->windowModality(), Qt::WindowModal);
-    const QPoint offset = picker->frameGeometry().center() - window_->Window()->frameGeometry().center();
-    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    const auto offset = [&] { return picker->frameGeometry().center() - window_->Window()->frameGeometry().center(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offset().manhattanLength() <= 4; }, test::kPatienceMs))
+        << offset().x() << "," << offset().y();
     EXPECT_EQ(picker->windowTitle(), Text(Strings::FilePickerTitle()));
     auto* types = picker->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
@@ -176,8 +185,7 @@ TEST_F(PickerTest, SeveralPicturesChosenWithClicksAndKeysAreConvertedTogether)
     for (const char* icon : {"a.ico", "B.ico", "c.ico"}) {
         EXPECT_TRUE(QFileInfo::exists(Path(QString::fromLatin1(icon)))) << icon;
     }
-    test::ProcessEvents();
-    EXPECT_TRUE(guard.isNull());  // the closed picker is gone
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return guard.isNull(); }));  // the closed picker is gone
 
     // The next picker opens where this one was left.
     window_->OnDropZonePointerPressed(Qt::LeftButton);
@@ -232,7 +240,7 @@ TEST_F(PickerTest, PickerSpeaksTheWindowsLanguage)
         EXPECT_EQ(date.data().toString(), dates.toString(modified, QLocale::ShortFormat));
         QTest::keyClick(picker, Qt::Key_Escape);
         EXPECT_FALSE(window_->IsFilePickerOpen());
-        test::ProcessEvents();
+        ExpectTheWindowHasTheKeyboardAgain();
     }
 }
 
@@ -251,16 +259,17 @@ TEST_F(PickerTest, FolderPickerCancelledOrLeftOpenAtCloseChangesNothing)
     const auto before = viewModel_->CustomOutputDirectory();
 
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, centre);
-    QPointer<QFileDialog> picker = window_->OpenPicker();
+    QPointer<QFileDialog> picker = test::WaitForOpenPicker(*window_);
     ASSERT_FALSE(picker.isNull());
     QTest::mouseClick(picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return viewModel_->SelectCustomFolderCommand()->CanExecute(); }));
     EXPECT_EQ(viewModel_->CustomOutputDirectory(), before);
     EXPECT_FALSE(viewModel_->IsCustomFolderMode());
+    ExpectTheWindowHasTheKeyboardAgain();
 
     // Closing the window takes an open picker with it, as a cancel.
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, centre);
-    picker = window_->OpenPicker();
+    picker = test::WaitForOpenPicker(*window_);
     ASSERT_FALSE(picker.isNull());
     window_->Close();
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return picker.isNull(); }));

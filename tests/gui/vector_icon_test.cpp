@@ -75,7 +75,7 @@ void ExpectIconFillsItsBox(QQmlEngine& engine, const QString& pathData, const QR
     std::unique_ptr<QObject> object = Create(engine, qml);
     auto* window = qobject_cast<QQuickWindow*>(object.get());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kPatienceMs));
     test::ProcessEvents();
     const QRectF ink = InkBounds(window->grabWindow());
     const std::string name = pathData.toStdString();

@@ -139,7 +139,7 @@ TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)
             }
         }
         ASSERT_NE(image, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 10000));  // Ready
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, test::kPatienceMs));  // Ready
         EXPECT_FALSE(image->smooth());
         frameSizes.push_back(image->property("sourceSize").toSize().width());
         drawnSizes.push_back(static_cast<int>(image->width()));
@@ -169,7 +169,7 @@ TEST_F(WindowConversionTest, EveryPreviewUpToItsLargestShownSizeIsItsFrameExactl
         for (QQuickItem* part : parts) {
             if (part->inherits("QQuickImage")) {
                 images.push_back(part);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return part->property("status").toInt() == 1; }, 10000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return part->property("status").toInt() == 1; }, test::kPatienceMs));
             }
         }
     }
