@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,16 +25,18 @@ using test::IcoFrameSizes;
 std::vector<fs::path> OkPaths(const std::string& output)
 {
     std::vector<fs::path> paths;
-    static const std::regex okLine(R"(\[OK\] .* -> (.*))");
-    std::smatch match;
     std::size_t start = 0;
     while (start < output.size()) {
         const std::size_t end = output.find('\n', start);
-        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (std::regex_match(line, match, okLine)) {
-            paths.emplace_back(match[1].str());
+        if (end == std::string::npos) {
+            break;  // a line still being written is not counted yet
         }
-        start = end == std::string::npos ? output.size() : end + 1;
+        const std::string line = output.substr(start, end - start);
+        const std::size_t arrow = line.find(" -> ");
+        if (line.rfind("[OK] ", 0) == 0 && arrow != std::string::npos) {
+            paths.emplace_back(line.substr(arrow + 4));
+        }
+        start = end + 1;
     }
     return paths;
 }
