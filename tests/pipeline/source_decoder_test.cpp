@@ -63,6 +63,14 @@ private:
     cpu_set_t one_{};
 };
 
+// How far past its limit a decode may run: the decoder asks after every row or so, well within
+// a second; the address sanitizer makes every row several times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kDeadlineSlack = 5s;
+#else
+constexpr auto kDeadlineSlack = 1s;
+#endif
+
 TEST(SourceDecoder, ADecodeStopsSoonAfterItsProcessorTimeIsUsedUp)
 {
     EnsureMagick();
@@ -77,7 +85,7 @@ TEST(SourceDecoder, ADecodeStopsSoonAfterItsProcessorTimeIsUsedUp)
         EXPECT_NE(std::string(error.what()).find("Decoding the image took longer than"), std::string::npos)
             << error.what();
     }
-    EXPECT_LT(CurrentThreadCpuTime() - before, limit + 1s);
+    EXPECT_LT(CurrentThreadCpuTime() - before, limit + kDeadlineSlack);
 }
 
 // Threads that want the same processor as the decoding one keep it waiting for most of the
