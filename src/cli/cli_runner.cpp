@@ -216,6 +216,7 @@ struct RunItem {
     IconDestination destination;
     std::string resolveError;  // naming the output failed
     bool done = false;
+    bool named = false;        // the icon has its name, whether or not the worker is done
     bool reported = false;
     bool ok = false;
     fs::path written;          // where the icon went
@@ -266,18 +267,25 @@ void NameOutputs(RunState& state, const RunOptions& options, bool singleImage)
         try {
             const fs::path output =
                 CliRunner::ResolveOutputPath(item.image, options.outputTarget, options.subfolder, singleImage, isReserved);
+            item.destination.Named = [&state, &item](const fs::path& name) {
+                const std::lock_guard hold(state.lock);
+                item.named = true;
+                item.written = name;
+            };
             if (singleImage && options.outputTarget && output == PathFromUtf8(*options.outputTarget)) {
-                item.destination = IconDestination::Replacing(output);
+                item.destination.Path = output;
+                item.destination.ReplaceExisting = true;
                 continue;
             }
             state.reservedNames.insert(PathIdentityKey(output));
-            item.destination = IconDestination::NewFile(output, [&state, isReserved, image = item.image,
-                                                                  folder = output.parent_path()] {
+            item.destination.Path = output;
+            item.destination.ReplaceExisting = false;
+            item.destination.NextFreeName = [&state, isReserved, image = item.image, folder = output.parent_path()] {
                 const std::lock_guard hold(state.lock);
                 const fs::path next = GenerateUniqueIcoPath(image, folder, isReserved);
                 state.reservedNames.insert(PathIdentityKey(next));
                 return next;
-            });
+            };
         } catch (const std::exception& error) {
             item.resolveError = error.what();
         }
@@ -315,7 +323,9 @@ void ConvertPictures(RunState& state, const RunOptions& options, const std::vect
         {
             const std::lock_guard hold(state.lock);
             item->ok = ok;
-            item->written = std::move(written);
+            if (ok) {
+                item->written = std::move(written);
+            }
             item->message = std::move(message);
             item->done = true;
         }
@@ -512,7 +522,14 @@ void CliRunner::StopRun(const std::function<void()>& abandonConversions)
     abandonConversions();  // from here on no icon is given its name
     const std::lock_guard hold(state->lock);
     for (RunItem& item : state->items) {
-        if (item.done && !item.reported) {
+        if (item.reported) {
+            continue;
+        }
+        if (item.named && !item.done) {
+            item.ok = true;  // its icon is whole on disk; only the worker's last step is missing
+            item.done = true;
+        }
+        if (item.done) {
             ReportItem(*state, item);
         }
     }

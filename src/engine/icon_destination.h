@@ -17,16 +17,21 @@ struct IconDestination {
     bool ReplaceExisting = true;
     std::function<std::filesystem::path()> NextFreeName;
 
+    // When set, told the name in the same step as the icon gets it: a process told to stop
+    // (IcoBuilder::AbandonUnfinishedConversions) names no icon after that, so whoever listens
+    // here knows every icon that exists. Must not throw.
+    std::function<void(const std::filesystem::path& name)> Named;
+
     // The exact file, replaced when it exists.
     static IconDestination Replacing(std::filesystem::path path)
     {
-        return IconDestination{std::move(path), true, {}};
+        return IconDestination{std::move(path), true, {}, {}};
     }
 
     // A new file: `path` when it is still free then, otherwise whatever `nextFreeName` gives.
     static IconDestination NewFile(std::filesystem::path path, std::function<std::filesystem::path()> nextFreeName)
     {
-        return IconDestination{std::move(path), false, std::move(nextFreeName)};
+        return IconDestination{std::move(path), false, std::move(nextFreeName), {}};
     }
 };
 

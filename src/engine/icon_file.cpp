@@ -177,11 +177,12 @@ void KeepPermissionsOfReplacedFile(const fs::path& target, const fs::path& repla
     fs::permissions(replacement, status.permissions(), fs::perm_options::replace, ec);
 }
 
-// Runs `name`, which gives a finished file a name, unless the process is stopping: a process
-// told to stop names no icon after it removed its temporary files. False with errno set
-// (ECANCELED when stopping) when no name was given.
+// Runs `name`, which gives a finished file the name `path`, unless the process is stopping: a
+// process told to stop names no icon after it removed its temporary files. The destination
+// hears of the name in the same step. False with errno set (ECANCELED when stopping) when no
+// name was given.
 template <typename Name>
-bool NameUnlessStopping(Name name)
+bool NameUnlessStopping(const IconDestination& destination, const fs::path& path, Name name)
 {
     UnfinishedFiles& unfinished = Unfinished();
     const std::lock_guard hold(unfinished.Lock);
@@ -189,7 +190,13 @@ bool NameUnlessStopping(Name name)
         errno = ECANCELED;
         return false;
     }
-    return name();
+    if (!name()) {
+        return false;
+    }
+    if (destination.Named) {
+        destination.Named(path);
+    }
+    return true;
 }
 
 // Tries the destination's name, then the next free ones, with `giveName` (false with errno
@@ -199,7 +206,7 @@ fs::path ClaimFreeName(const IconDestination& destination, GiveName giveName)
 {
     fs::path candidate = destination.Path;
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        if (NameUnlessStopping([&] { return giveName(candidate); })) {
+        if (NameUnlessStopping(destination, candidate, [&] { return giveName(candidate); })) {
             return candidate;
         }
         if (errno != EEXIST || !destination.NextFreeName) {
@@ -216,7 +223,8 @@ fs::path NameFinishedFile(TemporaryFile& temporary, const IconDestination& desti
     fs::path name = destination.Path;
     if (destination.ReplaceExisting) {
         KeepPermissionsOfReplacedFile(destination.Path, temporary.Path());
-        if (!NameUnlessStopping([&] { return RenameReplacing(temporary.Path(), destination.Path); })) {
+        if (!NameUnlessStopping(destination, destination.Path,
+                                [&] { return RenameReplacing(temporary.Path(), destination.Path); })) {
             throw FileError(errno, destination.Path, false);
         }
     } else {
@@ -264,7 +272,8 @@ fs::path WriteIconFile(std::span<const std::uint8_t> bytes, const IconDestinatio
         return ClaimFreeName(destination,
                              [&](const fs::path& candidate) { return LinkUnnamedFile(unnamed.Handle(), candidate); });
     }
-    if (NameUnlessStopping([&] { return LinkUnnamedFile(unnamed.Handle(), destination.Path); })) {
+    if (NameUnlessStopping(destination, destination.Path,
+                           [&] { return LinkUnnamedFile(unnamed.Handle(), destination.Path); })) {
         return destination.Path;
     }
     if (errno != EEXIST) {

@@ -55,12 +55,16 @@ TEST_F(IconFileTest, ANewFileTakesTheNextFreeNameAndLeavesTakenOnesAlone)
     Write("photo.ico", "someone else's");
     Write("photo (1).ico", "also taken");
     int asked = 0;
-    const auto destination = IconDestination::NewFile(Path("photo.ico"), [&] {
+    auto destination = IconDestination::NewFile(Path("photo.ico"), [&] {
         ++asked;
         return Path("photo (" + std::to_string(asked) + ").ico");
     });
 
+    std::vector<fs::path> told;
+    destination.Named = [&](const fs::path& name) { told.push_back(name); };
+
     EXPECT_EQ(WriteIconFile(kIcon, destination), Path("photo (2).ico"));
+    EXPECT_EQ(told, std::vector<fs::path>{Path("photo (2).ico")});
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Contents(Path("photo.ico")), "someone else's");
     EXPECT_EQ(Contents(Path("photo (1).ico")), "also taken");
