@@ -10,6 +10,10 @@
 
 desktop_work=$(mktemp -d)
 pids=()
+# A home of its own for what the desktop's libraries remember (Qt's and GTK's picker state,
+# recently used files), so that two desktops never share it and the user's is left alone.
+export XDG_CONFIG_HOME="$desktop_work/config" XDG_DATA_HOME="$desktop_work/data" \
+    XDG_CACHE_HOME="$desktop_work/cache" XDG_STATE_HOME="$desktop_work/state"
 end_desktop() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true

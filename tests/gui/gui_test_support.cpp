@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,11 +29,18 @@ namespace {
 
 // The test process's QApplication (the pickers are widgets), made before the first test:
 // offscreen, fonts converted at 96 per inch like the program, the window's fonts registered,
-// English texts.
+// English texts. What Qt's and GTK's pickers remember (~/.config/QtProject.conf, recently used
+// files) goes to a folder of this process's own: test runs side by side never share it, and
+// the user's is left alone.
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        if (desktopHome_.isValid()) {
+            for (const char* const name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+                qputenv(name, desktopHome_.filePath(QString::fromLatin1(name)).toLocal8Bit());
+            }
+        }
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -58,6 +66,7 @@ private:
     char name_[10] = "gui_tests";
     char* argv_[2] = {name_, nullptr};
     QGuiApplication* application_ = nullptr;
+    QTemporaryDir desktopHome_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
