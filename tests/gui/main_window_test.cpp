@@ -311,8 +311,7 @@ TEST_F(MainWindowTest, CustomFolderPillAsksTheWindowForAFolder)
     QFileDialog* picker = test::WaitForOpenPicker(*window_);
     ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(viewModel_->SelectCustomFolderCommand()->CanExecute());
-    // The pill keeps the keyboard focus for when the picker closes; a second click starts nothing.
-    EXPECT_TRUE(pill->isEnabled());
+    EXPECT_FALSE(pill->isEnabled());
     EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::SelectFolderDialogTitle()));
     EXPECT_EQ(picker->fileMode(), QFileDialog::Directory);
 

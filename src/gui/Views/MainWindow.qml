@@ -567,9 +567,7 @@ Window {
                                 maximumTextWidth: 115
                                 toolTipText: window.viewModel.CustomFolderToolTip
                                 active: window.viewModel.IsCustomFolderMode
-                                // Stays enabled while its own picker is open (the picker is modal
-                                // and the command refuses a second start), so that it keeps the
-                                // keyboard focus: Tab after the picker closes goes on from here.
+                                enabled: window.viewModel.SelectCustomFolderCommand.CanExecute
                                 onClicked: window.viewModel.SelectCustomFolderCommand.Execute()
                             }
 
