@@ -234,6 +234,7 @@ TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
         WriteImage("whole.png", 300, 300);
         std::ifstream whole(Path("whole.png"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        whole.close();  // Windows does not delete a file that is still open
         std::ofstream(Path("truncated.png"), std::ios::binary) << bytes.substr(0, 80);
         fs::remove(Path("whole.png"));
     }
