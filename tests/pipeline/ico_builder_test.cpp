@@ -291,6 +291,7 @@ TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
             << error.what();
     }
 
+#ifndef _WIN32  // a Windows folder has no permission bits (its read-only attribute stops nothing)
     if (::geteuid() != 0) {  // root ignores folder permissions
         const fs::path locked = Path("locked");
         fs::create_directories(locked);
@@ -300,6 +301,7 @@ TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
         fs::permissions(locked, fs::perms::owner_all);
         EXPECT_TRUE(fs::is_empty(locked));
     }
+#endif
 }
 
 TEST_F(IcoBuilderTest, ReplacesAnExistingIconCompletely)
