@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run gui test test-windows install package bench screenshots fuzz clean
+.PHONY: setup configure build run gui test windows-deps configure-windows build-windows test-windows windows-dist \
+        install package bench screenshots fuzz clean
 
 setup:
 	./scripts/install-deps
@@ -23,14 +24,34 @@ gui: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The platform layer, settings, strings, option parsing, output naming, the folder walk, the
-# drop-files parser and the command-line runner built for Windows with MinGW-w64 and tested
-# under Wine (private prefix in build-windows/wineprefix).
+# The program for 64-bit Windows (the command line; no window), built with MinGW-w64 against
+# ImageMagick and its libraries built from Debian's sources (scripts/windows-deps, cached outside
+# the work tree), and its tests under Wine (private prefix in build-windows/wineprefix): the
+# engine's, the pipeline's, and the Windows side of the platform layer, settings and command line.
 WINDOWS_BUILD_DIR ?= build-windows
-test-windows: setup
-	cmake -S tests/windows -B $(WINDOWS_BUILD_DIR) --toolchain $(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+WINDOWS_DEPS = $(shell ./scripts/windows-deps --print-prefix)
+windows-deps: setup
+	JOBS=$(JOBS) ./scripts/windows-deps
+
+configure-windows: windows-deps
+	@# A cache from another source folder or another build of the libraries is started afresh.
+	@if [ -f $(WINDOWS_BUILD_DIR)/CMakeCache.txt ] && \
+	    ! { grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(WINDOWS_BUILD_DIR)/CMakeCache.txt && \
+	        grep -qx 'FACETRY_WINDOWS_DEPS:[A-Z]*=$(WINDOWS_DEPS)' $(WINDOWS_BUILD_DIR)/CMakeCache.txt; }; then \
+	  rm -rf $(WINDOWS_BUILD_DIR)/CMakeCache.txt $(WINDOWS_BUILD_DIR)/CMakeFiles; fi
+	cmake -S . -B $(WINDOWS_BUILD_DIR) --toolchain $(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DFACETRY_WINDOWS_DEPS=$(WINDOWS_DEPS) -DFACETRY_BUILD_GUI=OFF -DFACETRY_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+build-windows: configure-windows
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
-	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure
+
+test-windows: build-windows
+	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# $(WINDOWS_BUILD_DIR)/FacetryICO-<version>-win64.zip: the program, its Windows notes and the
+# licences of everything linked into it.
+windows-dist: build-windows
+	./scripts/windows-dist $(WINDOWS_BUILD_DIR) $(WINDOWS_DEPS)
 
 bench: build
 	./scripts/bench $(BUILD_DIR)

@@ -1,5 +1,5 @@
 // Process entry. No arguments opens the window from its module (or, in a build without it,
-// prints the help text); one or more arguments, even a single empty one, run the command-line
+// says so on the error stream and returns 1, as when the module is missing); one or more arguments, even a single empty one, run the command-line
 // converter on the console or redirected streams the process was started with.
 #include <string>
 #include <vector>
@@ -9,7 +9,6 @@
 #include "platform/console_output.h"
 #include "platform/process_arguments.h"
 #include "platform/stop_requests.h"
-#include "resources/strings.h"
 
 #ifdef FACETRY_HAVE_GUI
 #include "app/window_launcher.h"
@@ -22,9 +21,11 @@ int main(int argc, char** argv)
         return facetry::RunWindowFromModule(argc, argv);
 #else
         facetry::InitializeConsoleOutput();
-        facetry::Strings::PrintCliHelp();
+        facetry::WriteErrorLine(
+            "The window is not part of this build of FacetryICO. The command line works without it: "
+            "FacetryICO --help.");
         facetry::FlushConsoleSinks();
-        return 0;
+        return 1;
 #endif
     }
 

@@ -43,7 +43,9 @@ inline FailureKind FileFailureKind(int error)
     case EROFS:
         return FailureKind::AccessDenied;
     case ENOSPC:
+#ifdef EDQUOT  // not in MinGW's C library: Windows reports a full quota as a full disk
     case EDQUOT:
+#endif
         return FailureKind::DiskFull;
     case EFBIG:
         return FailureKind::TooLarge;

@@ -2,6 +2,8 @@
 // as errno values, like the POSIX side. Opening a named pipe or device does not wait here.
 #include "platform/input_file.h"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -17,6 +19,13 @@ InputFile::InputFile(const std::filesystem::path& path)
     descriptor_ = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor_ < 0) {
         error_ = errno != 0 ? errno : ENOENT;
+        // The C runtime does not open folders: it reports access denied. A folder is told
+        // apart as on the POSIX side, where it opens.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (error_ == EACCES && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error_ = 0;
+            kind_ = InputFileKind::Folder;
+        }
         return;
     }
     struct _stat64 status {};

@@ -234,6 +234,7 @@ TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
         WriteImage("whole.png", 300, 300);
         std::ifstream whole(Path("whole.png"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        whole.close();  // Windows does not delete a file that is still open
         std::ofstream(Path("truncated.png"), std::ios::binary) << bytes.substr(0, 80);
         fs::remove(Path("whole.png"));
     }
@@ -290,6 +291,7 @@ TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
             << error.what();
     }
 
+#ifndef _WIN32  // a Windows folder has no permission bits (its read-only attribute stops nothing)
     if (::geteuid() != 0) {  // root ignores folder permissions
         const fs::path locked = Path("locked");
         fs::create_directories(locked);
@@ -299,6 +301,7 @@ TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
         fs::permissions(locked, fs::perms::owner_all);
         EXPECT_TRUE(fs::is_empty(locked));
     }
+#endif
 }
 
 TEST_F(IcoBuilderTest, ReplacesAnExistingIconCompletely)

@@ -75,7 +75,16 @@ TEST_F(IconFileTest, ANewFileTakesTheNextFreeNameAndLeavesTakenOnesAlone)
 TEST_F(IconFileTest, ANameTakenByALinkOrFolderIsNotWrittenThrough)
 {
     Write("target.txt", "keep me");
-    fs::create_symlink(Path("target.txt"), Path("photo.ico"));
+    std::error_code linkError;
+    fs::create_symlink(Path("target.txt"), Path("photo.ico"), linkError);
+    if (linkError) {
+        // Windows makes symbolic links only with a privilege ordinary users lack (and Wine not at all).
+#ifdef _WIN32
+        GTEST_SKIP() << "no symbolic links here: " << linkError.message();
+#else
+        FAIL() << linkError.message();
+#endif
+    }
     fs::create_directory(Path("photo (1).ico"));
     int asked = 0;
     const auto destination = IconDestination::NewFile(Path("photo.ico"), [&] {
@@ -93,8 +102,10 @@ TEST_F(IconFileTest, AnExactTargetIsReplacedWholeKeepingItsPermissions)
     fs::permissions(Path("photo.ico"), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(WriteIconFile(kIcon, IconDestination::Replacing(Path("photo.ico"))), Path("photo.ico"));
     EXPECT_EQ(Contents(Path("photo.ico")), std::string(kIcon.begin(), kIcon.end()));
+#ifndef _WIN32  // Windows files have no permission bits to keep
     EXPECT_EQ(fs::status(Path("photo.ico")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"photo.ico"});
 
     // And where nothing was there yet, the file is simply made.

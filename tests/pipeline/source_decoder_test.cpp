@@ -1,8 +1,12 @@
 // Decoding within the program's bounds: the processor-time limit on one picture, and the
 // first frame of an animation.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sched.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +44,32 @@ const std::string& SlowPicture()
     return file;
 }
 
-// Keeps the calling thread on one processor for as long as it lives.
+// Keeps the calling thread on one processor for as long as it lives; PinCurrentThread puts
+// another thread on the same one.
+#ifdef _WIN32
+class OnOneProcessor {
+public:
+    OnOneProcessor()
+    {
+        DWORD_PTR process = 0;
+        DWORD_PTR system = 0;
+        ::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system);
+        one_ = process & (~process + 1);  // the lowest processor the process may use
+        previous_ = ::SetThreadAffinityMask(::GetCurrentThread(), one_);
+    }
+    ~OnOneProcessor()
+    {
+        if (previous_ != 0) {
+            ::SetThreadAffinityMask(::GetCurrentThread(), previous_);
+        }
+    }
+    void PinCurrentThread() const { ::SetThreadAffinityMask(::GetCurrentThread(), one_); }
+
+private:
+    DWORD_PTR previous_ = 0;
+    DWORD_PTR one_ = 0;
+};
+#else
 class OnOneProcessor {
 public:
     OnOneProcessor()
@@ -56,12 +85,13 @@ public:
         pthread_setaffinity_np(pthread_self(), sizeof one_, &one_);
     }
     ~OnOneProcessor() { pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_); }
-    const cpu_set_t& Set() const { return one_; }
+    void PinCurrentThread() const { pthread_setaffinity_np(pthread_self(), sizeof one_, &one_); }
 
 private:
     cpu_set_t previous_{};
     cpu_set_t one_{};
 };
+#endif
 
 // How far past its limit a decode may run: the decoder asks after every row or so, well within
 // a second; the address sanitizer makes every row several times slower.
@@ -104,7 +134,7 @@ TEST(SourceDecoder, WaitingForTheProcessorDoesNotCount)
     std::vector<std::thread> rivals;
     for (int i = 0; i < 3; ++i) {
         rivals.emplace_back([&] {
-            pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), &pinned.Set());
+            pinned.PinCurrentThread();
             while (!done.load(std::memory_order_relaxed)) {
             }
         });
