@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/portable_math.h"
+
 namespace facetry {
 namespace {
 
@@ -48,7 +50,7 @@ float SrgbToLinear(float x)
     if (x <= kSrgbDecodeKnee) {
         return x / kSrgbSlope;
     }
-    return std::pow((x + kSrgbOffset) / kSrgbScale, kSrgbGamma);
+    return portable_math::Pow((x + kSrgbOffset) / kSrgbScale, kSrgbGamma);
 }
 
 float LinearToSrgb(float x)
@@ -61,7 +63,7 @@ float LinearToSrgb(float x)
     if (x <= kSrgbEncodeKnee) {
         return kSrgbSlope * x;
     }
-    return kSrgbScale * std::pow(x, kSrgbInverseGamma) - kSrgbOffset;
+    return kSrgbScale * portable_math::Pow(x, kSrgbInverseGamma) - kSrgbOffset;
 }
 
 namespace {
@@ -108,8 +110,8 @@ FACETRY_ALWAYS_INLINE float Dot(const float (&row)[3], float x, float y, float z
     return row[0] * x + row[1] * y + row[2] * z;
 }
 
-// The range CubeRootCore serves; CubeRoot hands everything else to the library. Inside it the
-// first guess's exponent arithmetic neither overflows nor meets a subnormal.
+// The range CubeRootCore serves; CubeRoot scales everything else into it. Inside it the first
+// guess's exponent arithmetic neither overflows nor meets a subnormal.
 constexpr float kCubeRootCoreMin = 1e-30f;  // and 0 itself
 constexpr float kCubeRootCoreMax = 1e30f;
 // First guess of x^(-1/3): this bit pattern minus a third of x's bits read as an integer.
@@ -117,6 +119,7 @@ constexpr std::int32_t kInverseCubeRootGuessBits = 0x54a22c00;
 // Each Newton step squares the relative error: four take the 3.5 % guess to the limit of double
 // precision, so that the final rounding to single precision is the only one that shows.
 constexpr int kCubeRootNewtonSteps = 4;
+constexpr float kInfinity = portable_math::kInfinity;
 
 // Cube root of x in [0, kCubeRootCoreMax] with no branch, so that loops over arrays of it
 // vectorise: a first guess of x^(-1/3) from the exponent bits (within 3.5 %), Newton steps
@@ -225,10 +228,21 @@ bool HasAvx()
 
 float CubeRoot(float x)
 {
-    if (!(x >= 0.0f && x <= kCubeRootCoreMax) || (x > 0.0f && x < kCubeRootCoreMin)) {
-        return std::cbrt(x);  // negatives, tiny, huge, infinite and NaN
+    if (x >= 0.0f && x <= kCubeRootCoreMax && !(x > 0.0f && x < kCubeRootCoreMin)) {
+        return CubeRootCore(x);
     }
-    return CubeRootCore(x);
+    // The rest by scaling with exact powers of two into the core's range (cbrt(2^90 x) is
+    // 2^30 cbrt(x)) and by symmetry: the same bits on every platform, no library call.
+    if (x != x || x == kInfinity || x == -kInfinity) {
+        return x;
+    }
+    if (x < 0.0f) {
+        return -CubeRoot(-x);
+    }
+    if (x < kCubeRootCoreMin) {  // tiny, subnormals included: 2^90 x lies in [1.7e-18, 1.3e-3]
+        return CubeRootCore(x * 0x1p90f) * 0x1p-30f;
+    }
+    return CubeRootCore(x * 0x1p-90f) * 0x1p30f;  // huge: 2^-90 x lies in [807, 2.8e11]
 }
 
 void LinearRgbToOklabRow(const float* r, const float* g, const float* b, float* L, float* A, float* B,
@@ -289,9 +303,9 @@ float ApplySymmetricSCurve(float x, float p)
         return x;
     }
     if (x < 0.5f) {
-        return 0.5f * std::pow(2.0f * x, p);
+        return 0.5f * portable_math::Pow(2.0f * x, p);
     }
-    return 1.0f - 0.5f * std::pow(2.0f * (1.0f - x), p);
+    return 1.0f - 0.5f * portable_math::Pow(2.0f * (1.0f - x), p);
 }
 
 void ComputeCatmullRomWeights(float t, std::span<float> weights)

@@ -11,7 +11,8 @@ float SrgbToLinear(float x);
 // Clamps to 0..1 first, then encodes.
 float LinearToSrgb(float x);
 
-// Real cube root, as std::cbrt to within rounding of the last bit, faster.
+// Real cube root, correctly rounded but for rare last-bit ties, faster than std::cbrt and with
+// the same bits on every platform (no library call).
 float CubeRoot(float x);
 
 // SrgbToLinear(value / 255), from a table.

@@ -7,6 +7,7 @@
 #include "engine/color.h"
 #include "engine/oklab_stage_kernel.h"
 #include "engine/parallel.h"
+#include "engine/portable_math.h"
 #include "engine/stage_tuning.h"
 
 namespace facetry {
@@ -58,7 +59,7 @@ AxisFootprints MakeAxisFootprints(int sourceLength, int n)
             const double ox = overlapAt(m);
             const auto d = static_cast<float>(((m + 0.5) - (j + 0.5) * scale) / scale);
             axis.overlap.push_back(ox > 0 ? static_cast<float>(ox) : 0.0f);
-            axis.gauss.push_back(std::exp(-(d * d) / kGaussDenominator));
+            axis.gauss.push_back(portable_math::Exp(-(d * d) / kGaussDenominator));
             axis.centreOffset.push_back(d);
         }
         while (axis.overlap.size() % kLanes != 0) {

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "engine/oklab_stage_kernel.h"
+#include "engine/portable_math.h"
 
 namespace facetry::stage_kernel {
 namespace {
@@ -49,7 +50,7 @@ inline float FirstPassAlphaPow(float alpha)
         return 1.0f;
     }
     const int k = ByteAlphaLevel(alpha);
-    return k >= 0 ? kByteAlphaTables.firstPassPower[k] : powf(alpha, kFirstPassAlphaPower);
+    return k >= 0 ? kByteAlphaTables.firstPassPower[k] : portable_math::Pow(alpha, kFirstPassAlphaPower);
 }
 
 // alpha^e for one footprint's main pass; remembers the byte levels it has met.
@@ -68,7 +69,7 @@ struct AlphaPowerE {
         }
         const int k = ByteAlphaLevel(alpha);
         if (k < 0) {
-            return powf(alpha, e);
+            return portable_math::Pow(alpha, e);
         }
         if (e == kFullCoverageAlphaPower) {
             return kByteAlphaTables.fullCoveragePower[k];
@@ -78,7 +79,7 @@ struct AlphaPowerE {
             started = true;
         }
         if (!known[k]) {
-            cache[k] = powf(alpha, e);
+            cache[k] = portable_math::Pow(alpha, e);
             known[k] = true;
         }
         return cache[k];

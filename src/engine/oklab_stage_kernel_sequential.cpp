@@ -10,11 +10,12 @@
 #include <limits>
 
 #include "engine/oklab_stage_kernel.h"
+#include "engine/portable_math.h"
 
 namespace facetry::stage_kernel {
 namespace {
 
-// alpha^p, the same bits as pow: opaque and clear pixels need no call, and the byte alphas of a
+// alpha^p, the same bits as portable_math::Pow: opaque and clear pixels need no call, and the byte alphas of a
 // source picture take the two powers that recur from the shared tables.
 float AlphaPower(float alpha, float p)
 {
@@ -33,7 +34,7 @@ float AlphaPower(float alpha, float p)
             return kByteAlphaTables.fullCoveragePower[level];
         }
     }
-    return std::pow(alpha, p);
+    return portable_math::Pow(alpha, p);
 }
 
 // Calls visit(area, s, r, c) for every footprint pixel in row-major order; s is its plane index,
@@ -116,7 +117,7 @@ void EvaluateSequential(const Footprint& fp, const Weights& weights, Result& out
         }
         const float l = fp.L[s], a = fp.A[s], b = fp.B[s];
         const float dx = fp.dx[c], dy = fp.dy[r];
-        const float g = std::exp(-(dx * dx + dy * dy) / kGaussDenominator);
+        const float g = portable_math::Exp(-(dx * dx + dy * dy) / kGaussDenominator);
         const float d =
             std::sqrt((l - mL) * (l - mL) + kDetailChromaWeight * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
         const float w = area * AlphaPower(alpha, e) * (1 + h * weights.centerWeight * g) *

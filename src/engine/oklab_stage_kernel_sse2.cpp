@@ -23,8 +23,8 @@ ByteAlphaTables MakeByteAlphaTables()
     for (int k = 0; k < 256; ++k) {
         const float a = static_cast<float>(k) / 255.0f;
         t.value[k] = a;
-        t.firstPassPower[k] = powf(a, kFirstPassAlphaPower);
-        t.fullCoveragePower[k] = powf(a, kFullCoverageAlphaPower);
+        t.firstPassPower[k] = portable_math::Pow(a, kFirstPassAlphaPower);
+        t.fullCoveragePower[k] = portable_math::Pow(a, kFullCoverageAlphaPower);
     }
     return t;
 }

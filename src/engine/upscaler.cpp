@@ -5,6 +5,7 @@
 
 #include "engine/color.h"
 #include "engine/parallel.h"
+#include "engine/portable_math.h"
 
 namespace facetry {
 namespace {
@@ -176,12 +177,12 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
                 const float k = std::clamp((diagonal - kDiagonalThreshold) * kDiagonalGain, 0.0f, kMaxDiagonalStrength);
                 float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
                 if (dAnti > dMain) {
-                    const float G = std::exp(-((fx - fy) * (fx - fy)) / kDiagonalSpread) * k;
+                    const float G = portable_math::Exp(-((fx - fy) * (fx - fy)) / kDiagonalSpread) * k;
                     const float mid = (fx + fy) / 2;
                     w00 += (1 - mid) * G;
                     w11 += mid * G;
                 } else {
-                    const float G = std::exp(-((fx + fy - 1) * (fx + fy - 1)) / kDiagonalSpread) * k;
+                    const float G = portable_math::Exp(-((fx + fy - 1) * (fx + fy - 1)) / kDiagonalSpread) * k;
                     w10 += (fx + 1 - fy) / 2 * G;
                     w01 += (fy + 1 - fx) / 2 * G;
                 }

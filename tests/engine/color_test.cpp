@@ -202,14 +202,15 @@ TEST(CatmullRom, ShortDestinationFailsAfterWritingWhatFits)
 namespace facetry {
 namespace {
 
-TEST(CubeRoot, AgreesWithTheLibraryToTheLastBit)
+TEST(CubeRoot, AgreesWithTheDoubleRootRoundedToTheLastBit)
 {
     // Every float from 1e-6 to 2 in steps of a few hundred units in the last place, plus the
-    // values the fast path hands to the library.
+    // values outside the fast path's range. The double root rounded once to float is the
+    // correctly rounded root but for double-rounding ties (cbrtf itself differs by platform).
     std::size_t worst = 0;
     for (float x = 1e-6f; x < 2.0f; x = std::nextafter(x * 1.0001f, 3.0f)) {
         const float fast = CubeRoot(x);
-        const float library = std::cbrt(x);
+        const auto library = static_cast<float>(std::cbrt(static_cast<double>(x)));
         const auto a = std::bit_cast<std::int32_t>(fast);
         const auto b = std::bit_cast<std::int32_t>(library);
         worst = std::max<std::size_t>(worst, static_cast<std::size_t>(std::abs(a - b)));
@@ -217,8 +218,9 @@ TEST(CubeRoot, AgreesWithTheLibraryToTheLastBit)
     EXPECT_LE(worst, 1u);
     const float cases[] = {0.0f, -0.0f, -8.0f, 1e-35f, 1e35f, std::numeric_limits<float>::infinity()};
     for (float x : cases) {
-        EXPECT_EQ(CubeRoot(x), std::cbrt(x)) << x;
+        EXPECT_EQ(CubeRoot(x), static_cast<float>(std::cbrt(static_cast<double>(x)))) << x;
     }
+    EXPECT_TRUE(std::signbit(CubeRoot(-0.0f)));
     EXPECT_TRUE(std::isnan(CubeRoot(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ(CubeRoot(27.0f), 3.0f);
     EXPECT_EQ(CubeRoot(0.125f), 0.5f);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/color.h"
+#include "engine/portable_math.h"
 
 // The numbers here are literal copies of the engine's tuning (stage_tuning.h) on purpose: an independent reading.
 
@@ -106,7 +107,7 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
                     Lmin = std::min(Lmin, l);
                     Lmax = std::max(Lmax, l);
                 }
-                const float w1 = std::pow(alpha, 1.35f) * area;
+                const float w1 = portable_math::Pow(alpha, 1.35f) * area;
                 if (w1 > 0.000001f) {
                     sW1L += w1 * l;
                     sW1A += w1 * a;
@@ -146,9 +147,9 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
                 if (alpha <= 0.001f) return;
                 const float dx = static_cast<float>(((m + 0.5) - (j + 0.5) * sx) / sx);
                 const float dy = static_cast<float>(((k + 0.5) - (i + 0.5) * sy) / sy);
-                const float g = std::exp(-(dx * dx + dy * dy) / 0.22f);
+                const float g = portable_math::Exp(-(dx * dx + dy * dy) / 0.22f);
                 const float d = std::sqrt((l - mL) * (l - mL) + 1.5f * ((a - ma) * (a - ma) + (b - mb) * (b - mb)));
-                const float w = area * std::pow(alpha, e) * (1 + h * profile.CenterWeight * g) *
+                const float w = area * portable_math::Pow(alpha, e) * (1 + h * profile.CenterWeight * g) *
                                 (1 + d * h * profile.DetailWeight * g * alpha);
                 swl += w * l;
                 sw += w;
