@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/portable_math.h"
@@ -79,7 +80,8 @@ std::array<float, 256> MakeByteToLinearTable()
 
 const std::array<float, 256> kByteToLinear = MakeByteToLinearTable();
 
-std::uint8_t EncodeChannel(float linear)
+// The byte of a linear value by the curve itself: rounded half to even, clipped, NaN to 0.
+std::uint8_t EncodeChannelByCurve(float linear)
 {
     const float v = std::nearbyint(LinearToSrgb(linear) * 255.0f);
     if (std::isnan(v)) {
@@ -92,6 +94,68 @@ std::uint8_t EncodeChannel(float linear)
         return 255;
     }
     return static_cast<std::uint8_t>(v);
+}
+
+// The same bytes from tables, without a power per channel. The curve is monotone, so each byte
+// k is reached from a least linear value threshold[k]. Between 2^-13 (below which every value
+// gives 0) and 1 the floats fall in buckets of 2^17 consecutive bit patterns (64 per octave),
+// and over one bucket the byte grows by less than 2: the bucket's first byte plus two
+// threshold comparisons give the byte.
+constexpr float kEncodeTableMin = 0x1p-13f;
+constexpr std::uint32_t kEncodeBucketShift = 17;
+constexpr std::uint32_t kEncodeTableMinBits = 0x39000000u;  // the bits of kEncodeTableMin
+constexpr std::uint32_t kOneBits = 0x3f800000u;             // the bits of 1
+constexpr std::size_t kEncodeBuckets = (kOneBits - kEncodeTableMinBits) >> kEncodeBucketShift;
+
+float FromBits(std::uint32_t bits)
+{
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+struct ByteEncodingTables {
+    float threshold[258];  // threshold[k]: the least value giving k or more; past 255 infinite
+    std::uint8_t bucketStart[kEncodeBuckets];
+};
+
+ByteEncodingTables MakeByteEncodingTables()
+{
+    ByteEncodingTables t{};
+    t.threshold[0] = 0.0f;
+    for (int k = 1; k < 256; ++k) {
+        // Search the bit patterns of 0 .. 1 (in order, as the values are) for the first giving k.
+        std::uint32_t below = 0;         // gives less than k
+        std::uint32_t atLeast = kOneBits;  // gives k or more
+        while (atLeast - below > 1) {
+            const std::uint32_t mid = below + (atLeast - below) / 2;
+            (EncodeChannelByCurve(FromBits(mid)) >= k ? atLeast : below) = mid;
+        }
+        t.threshold[k] = FromBits(atLeast);
+    }
+    t.threshold[256] = t.threshold[257] = portable_math::kInfinity;
+    for (std::size_t i = 0; i < kEncodeBuckets; ++i) {
+        const auto first = kEncodeTableMinBits + (static_cast<std::uint32_t>(i) << kEncodeBucketShift);
+        t.bucketStart[i] = EncodeChannelByCurve(FromBits(first));
+    }
+    return t;
+}
+
+const ByteEncodingTables kByteEncoding = MakeByteEncodingTables();
+
+std::uint8_t EncodeChannel(float linear)
+{
+    if (!(linear >= kEncodeTableMin)) {
+        return 0;  // negative, NaN or below the first threshold
+    }
+    if (linear >= 1.0f) {
+        return 255;
+    }
+    std::uint32_t bits;
+    std::memcpy(&bits, &linear, sizeof bits);
+    const std::uint8_t start = kByteEncoding.bucketStart[(bits - kEncodeTableMinBits) >> kEncodeBucketShift];
+    return static_cast<std::uint8_t>(start + (linear >= kByteEncoding.threshold[start + 1]) +
+                                     (linear >= kByteEncoding.threshold[start + 2]));
 }
 
 }  // namespace
@@ -255,6 +319,16 @@ void LinearRgbToOklabRow(const float* r, const float* g, const float* b, float* 
     }
 #endif
     LinearRgbToOklabRowBody(r, g, b, L, A, B, count);
+}
+
+std::uint8_t LinearToSrgbByte(float linear)
+{
+    return EncodeChannel(linear);
+}
+
+std::uint8_t LinearToSrgbByteByCurve(float linear)
+{
+    return EncodeChannelByCurve(linear);
 }
 
 float SrgbByteToLinear(std::uint8_t value)

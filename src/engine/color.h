@@ -15,6 +15,11 @@ float LinearToSrgb(float x);
 // the same bits on every platform (no library call).
 float CubeRoot(float x);
 
+// LinearToSrgb(linear) * 255 rounded half to even, clipped to a byte, NaN to 0: from tables
+// (LinearToSrgbByte) and by the curve itself (LinearToSrgbByteByCurve), the same bytes.
+std::uint8_t LinearToSrgbByte(float linear);
+std::uint8_t LinearToSrgbByteByCurve(float linear);
+
 // SrgbToLinear(value / 255), from a table.
 float SrgbByteToLinear(std::uint8_t value);
 

@@ -53,12 +53,15 @@ struct Result {
     float lightL, lightA, lightB;
 };
 
-// Byte alpha levels k / 255 and their two recurring powers, alpha^kFirstPassAlphaPower and
-// alpha^kFullCoverageAlphaPower; filled once.
+// Byte alpha levels k / 255, their two recurring powers, alpha^kFirstPassAlphaPower and
+// alpha^kFullCoverageAlphaPower, and their logarithms as portable_math::Pow takes them (level 0
+// has none), from which any other power of them follows with the same bits as Pow;
+// filled once.
 struct ByteAlphaTables {
     float value[256];
     float firstPassPower[256];
     float fullCoveragePower[256];
+    double log2[256];
 };
 extern const ByteAlphaTables& kByteAlphaTables;
 

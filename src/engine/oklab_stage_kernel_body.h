@@ -44,6 +44,15 @@ inline int ByteAlphaLevel(float alpha)
     return k;
 }
 
+// Pow(k / 255, e) for a byte level k and e > 0, the same bits, from the level's logarithm.
+inline float ByteAlphaPow(int k, float e)
+{
+    if (k == 0) {
+        return 0.0f;
+    }
+    return static_cast<float>(portable_math::Exp2Wide(static_cast<double>(e) * kByteAlphaTables.log2[k]));
+}
+
 inline float FirstPassAlphaPow(float alpha)
 {
     if (alpha == 1.0f) {
@@ -79,7 +88,7 @@ struct AlphaPowerE {
             started = true;
         }
         if (!known[k]) {
-            cache[k] = portable_math::Pow(alpha, e);
+            cache[k] = ByteAlphaPow(k, e);
             known[k] = true;
         }
         return cache[k];

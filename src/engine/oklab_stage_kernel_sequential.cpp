@@ -33,6 +33,8 @@ float AlphaPower(float alpha, float p)
         if (p == kFullCoverageAlphaPower) {
             return kByteAlphaTables.fullCoveragePower[level];
         }
+        // Pow(alpha, p) from the level's logarithm, the same bits.
+        return static_cast<float>(portable_math::Exp2Wide(static_cast<double>(p) * kByteAlphaTables.log2[level]));
     }
     return portable_math::Pow(alpha, p);
 }

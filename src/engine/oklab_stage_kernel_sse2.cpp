@@ -25,6 +25,7 @@ ByteAlphaTables MakeByteAlphaTables()
         t.value[k] = a;
         t.firstPassPower[k] = portable_math::Pow(a, kFirstPassAlphaPower);
         t.fullCoveragePower[k] = portable_math::Pow(a, kFullCoverageAlphaPower);
+        t.log2[k] = k > 0 ? portable_math::Log2WideNormal(a) : 0.0;
     }
     return t;
 }

@@ -259,3 +259,40 @@ TEST(Oklab, RowFormGivesTheSameBitsAsThePixelForm)
 
 }  // namespace
 }  // namespace facetry
+
+namespace facetry {
+namespace {
+
+TEST(SrgbTransfer, TabledBytesAreTheCurvesBytes)
+{
+    // Every 13th float from below the first threshold to past 1, and every float between two
+    // of them where the curve's byte changes (so every threshold exactly).
+    const auto bitsOf = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    std::uint32_t previous = bitsOf(0x1p-15f);
+    std::uint8_t previousByte = LinearToSrgbByteByCurve(0x1p-15f);
+    std::size_t mismatches = 0;
+    for (std::uint32_t bits = previous + 13; bits < bitsOf(1.01f); bits += 13) {
+        const float x = std::bit_cast<float>(bits);
+        const std::uint8_t byte = LinearToSrgbByteByCurve(x);
+        mismatches += LinearToSrgbByte(x) != byte;
+        if (byte != previousByte) {
+            for (std::uint32_t b = previous + 1; b < bits; ++b) {
+                const float y = std::bit_cast<float>(b);
+                mismatches += LinearToSrgbByte(y) != LinearToSrgbByteByCurve(y);
+            }
+        }
+        previous = bits;
+        previousByte = byte;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    const float cases[] = {-1.0f, -0.0f, 0.0f, 1e-30f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float x : cases) {
+        EXPECT_EQ(LinearToSrgbByte(x), LinearToSrgbByteByCurve(x)) << x;
+    }
+    EXPECT_EQ(LinearToSrgbByte(1.0f), 255);
+    EXPECT_EQ(LinearToSrgbByte(0.21404114f), 128);  // the level sRGB 0.5 decodes to
+}
+
+}  // namespace
+}  // namespace facetry
