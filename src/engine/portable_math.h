@@ -5,9 +5,10 @@
 // MinGW's powf, expf and cbrtf round differently), so everything here is built from IEEE basic
 // operations alone (+ - * / and conversions between float and double), in a fixed order:
 // range reduction by the exponent bits and a small table (its entries written out to the bit),
-// then a short Taylor series evaluated in double by Horner's rule.
+// then a short Taylor series evaluated in double, its terms summed in a fixed grouping.
 // The float results are the double results rounded once, so they are the correctly rounded ones
-// except when the exact value lies within about 1e-14 of a rounding boundary.
+// except when the exact value lies within about 1e-13 of a rounding boundary (measured: within
+// 0.5001 units in the last place; tests/engine/portable_math_test.cpp).
 //
 // What the results rely on: IEEE single and double arithmetic in round-to-nearest (SSE2 on x86-64,
 // never the x87 unit), no -ffast-math, and no contraction of a * b + c into a fused
@@ -21,8 +22,7 @@
 
 namespace facetry::portable_math {
 
-// ln 2 and log2 e rounded to double.
-inline constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+// log2 e rounded to double.
 inline constexpr double kLog2E = 0x1.71547652b82fep+0;
 
 // Beyond these 2^t is 0 or infinite in single precision, even after rounding.
