@@ -33,6 +33,17 @@ void ApplyPolicy()
         // Never decode untrusted files without the policy in force.
         throw std::runtime_error("The image library's security policy could not be set.");
     }
+    ApplyImageLibraryLimits();
+}
+
+std::mutex workLock;
+int conversionsRunning = 0;
+bool failedSinceIdle = false;
+
+}  // namespace
+
+void ApplyImageLibraryLimits()
+{
     // A limit can only be lowered below what a policy file on the machine already sets.
     MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, kMaxImageSide);
     MagickCore::SetMagickResourceLimit(MagickCore::HeightResource, kMaxImageSide);
@@ -41,12 +52,6 @@ void ApplyPolicy()
     MagickCore::SetMagickResourceLimit(MagickCore::MapResource, kPixelCacheMapBytes);
     MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, kPixelCacheDiskBytes);
 }
-
-std::mutex workLock;
-int conversionsRunning = 0;
-bool failedSinceIdle = false;
-
-}  // namespace
 
 ImageLibraryWork::ImageLibraryWork() : uncaughtOnEntry_(std::uncaught_exceptions())
 {

@@ -8,6 +8,11 @@ namespace facetry {
 // from engine/image_limits.h. Safe to call from any thread, any number of times.
 void EnsureImageLibraryInitialized();
 
+// Sets the program's pixel-cache limits (engine/image_limits.h) again. Setting a security
+// policy starts the library's resource accounting anew and drops them, so whoever sets a
+// policy of its own after initialisation calls this next.
+void ApplyImageLibraryLimits();
+
 // Removes the temporary files the image library holds (pixel caches spilled to disk), for a
 // process about to end at once. Safe while other threads still use the library: it only
 // unlinks the files, which stay readable by whoever has them open until the process ends.

@@ -30,14 +30,9 @@ inline void EnsureMagick()
             R"(<policymap><policy domain="coder" rights="read|write" pattern="{BMP,GIF,JPEG,JPG,PNG32,PNM,PPM,PGM,TIFF,TIF,WEBP,XC}"/></policymap>)",
             exception);
         MagickCore::DestroyExceptionInfo(exception);
-        // Setting a policy starts the library's resource accounting anew, which drops the limits
-        // the program set (a policy file on the machine may hide that: its own limits come back).
-        MagickCore::SetMagickResourceLimit(MagickCore::WidthResource, kMaxImageSide);
-        MagickCore::SetMagickResourceLimit(MagickCore::HeightResource, kMaxImageSide);
-        MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, kMaxImagePixels);
-        MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, kPixelCacheMemoryBytes);
-        MagickCore::SetMagickResourceLimit(MagickCore::MapResource, kPixelCacheMapBytes);
-        MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, kPixelCacheDiskBytes);
+        // Setting a policy drops the program's limits (a policy file on the machine may hide
+        // that: its own limits come back).
+        ApplyImageLibraryLimits();
     });
 }
 
