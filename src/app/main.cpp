@@ -1,6 +1,7 @@
 // Process entry. No arguments opens the window from its module (or, in a build without it,
-// says so on the error stream and returns 1, as when the module is missing); one or more arguments, even a single empty one, run the command-line
-// converter on the console or redirected streams the process was started with.
+// says so on the error stream and returns 1, as when the module is missing); one or more
+// arguments, even a single empty one, run the command-line converter on the console or
+// redirected streams the process was started with.
 #include <string>
 #include <vector>
 
