@@ -1,4 +1,5 @@
 # Thin wrapper around CMake. `make run` and `make test` do everything on a fresh Debian machine.
+# Each target installs the packages of its purpose (scripts/install-deps GROUP; --list shows them).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,19 +7,38 @@ CMAKE_FLAGS ?=
 .PHONY: setup configure build run gui test windows-deps configure-windows build-windows test-windows windows-dist \
         install package bench screenshots fuzz clean
 
-setup:
-	./scripts/install-deps
+# BUILD_DIR is configured with the program alone (run, gui, install, package, screenshots), with
+# its micro-benchmarks (bench), or with the tests and micro-benchmarks (build, test). Every
+# configure names both options, so no choice left in the cache by one target reaches the next;
+# the program's objects serve all three, and switching costs a configure, not a rebuild.
+PROGRAM_ONLY = -DFACETRY_BUILD_TESTS=OFF -DFACETRY_BUILD_BENCH=OFF
+PROGRAM_AND_BENCH = -DFACETRY_BUILD_TESTS=OFF -DFACETRY_BUILD_BENCH=ON
+EVERYTHING = -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUILD_BENCH=ON
+# $(call build_with,GROUP,PARTS): installs the group's packages, configures BUILD_DIR with those
+# parts and builds it.
+define build_with
+./scripts/install-deps $(1)
+cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(2) $(CMAKE_FLAGS)
+cmake --build $(BUILD_DIR) -j $(JOBS)
+endef
 
-configure: setup
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# Every package of every group (scripts/install-deps with no group).
+setup:
+	./scripts/install-deps all
+
+configure:
+	./scripts/install-deps test
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(EVERYTHING) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run:
+	$(call build_with,run,$(PROGRAM_ONLY))
 	./scripts/convert-samples $(BUILD_DIR)/bin/FacetryICO
 
-gui: build
+gui:
+	$(call build_with,run,$(PROGRAM_ONLY))
 	$(BUILD_DIR)/bin/FacetryICO
 
 test: build
@@ -30,7 +50,8 @@ test: build
 # engine's, the pipeline's, and the Windows side of the platform layer, settings and command line.
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_DEPS = $(shell ./scripts/windows-deps --print-prefix)
-windows-deps: setup
+windows-deps:
+	./scripts/install-deps windows
 	JOBS=$(JOBS) ./scripts/windows-deps
 
 configure-windows: windows-deps
@@ -53,25 +74,30 @@ test-windows: build-windows
 windows-dist: build-windows
 	./scripts/windows-dist $(WINDOWS_BUILD_DIR) $(WINDOWS_DEPS)
 
-bench: build
+bench:
+	$(call build_with,bench,$(PROGRAM_AND_BENCH))
 	./scripts/bench $(BUILD_DIR)
 
 # libFuzzer targets under ASan/UBSan, FUZZ_SECONDS each (corpus kept in build-fuzz/corpus).
 FUZZ_SECONDS ?= 60
-fuzz: setup
+fuzz:
+	./scripts/install-deps fuzz
 	./scripts/fuzz $(FUZZ_SECONDS)
 
 # Installs the program, its desktop entry, icon, AppStream metadata and manual page under
 # CMAKE_INSTALL_PREFIX (/usr/local unless given), below DESTDIR when that is set:
 #   make install CMAKE_INSTALL_PREFIX=/usr DESTDIR=/tmp/stage
-install: build
+install:
+	$(call build_with,run,$(PROGRAM_ONLY))
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) $(if $(CMAKE_INSTALL_PREFIX),--prefix "$(CMAKE_INSTALL_PREFIX)")
 
 # The Debian package, $(BUILD_DIR)/facetry-ico_<version>_<arch>.deb (installs under /usr).
-package: build
+package:
+	$(call build_with,package,$(PROGRAM_ONLY))
 	cd $(BUILD_DIR) && cpack -G DEB
 
-screenshots: build
+screenshots:
+	$(call build_with,test,$(PROGRAM_ONLY))
 	./scripts/screenshots $(BUILD_DIR)/bin/FacetryICO
 
 clean:
