@@ -47,7 +47,9 @@ test: build
 # The program for 64-bit Windows (the command line; no window), built with MinGW-w64 against
 # ImageMagick and its libraries built from Debian's sources (scripts/windows-deps, cached outside
 # the work tree), and its tests under Wine (private prefix in build-windows/wineprefix): the
-# engine's, the pipeline's, and the Windows side of the platform layer, settings and command line.
+# engine's, the pipeline's, and the Windows side of the platform layer, settings and command line;
+# and that it makes the same icons as the Linux program (tests/windows/same-icons-as-linux, which
+# uses the Linux build's FacetryICO and icon_parity: test-windows builds those two first).
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_DEPS = $(shell ./scripts/windows-deps --print-prefix)
 windows-deps:
@@ -61,12 +63,14 @@ configure-windows: windows-deps
 	        grep -qx 'FACETRY_WINDOWS_DEPS:[A-Z]*=$(WINDOWS_DEPS)' $(WINDOWS_BUILD_DIR)/CMakeCache.txt; }; then \
 	  rm -rf $(WINDOWS_BUILD_DIR)/CMakeCache.txt $(WINDOWS_BUILD_DIR)/CMakeFiles; fi
 	cmake -S . -B $(WINDOWS_BUILD_DIR) --toolchain $(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DFACETRY_WINDOWS_DEPS=$(WINDOWS_DEPS) -DFACETRY_BUILD_GUI=OFF -DFACETRY_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DFACETRY_WINDOWS_DEPS=$(WINDOWS_DEPS) -DFACETRY_LINUX_BUILD=$(abspath $(BUILD_DIR)) \
+	  -DFACETRY_BUILD_GUI=OFF -DFACETRY_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 build-windows: configure-windows
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-test-windows: build-windows
+test-windows: build-windows configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target FacetryICO icon_parity
 	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # $(WINDOWS_BUILD_DIR)/FacetryICO-<version>-win64.zip: the program, its Windows notes and the
