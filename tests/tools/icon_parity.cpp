@@ -15,6 +15,11 @@
 //     RGBA, have at least 99.5 % of every frame's pixels within 2 levels in every channel.
 //     Prints each icon that differs or fails, frame by frame, then a summary; exits with 1 when
 //     any icon fails.
+//
+//   icon_parity compare --shaped-pixels-reported LINUX_FOLDER WINDOWS_FOLDER
+//     the same, but shaped frames beyond the tolerance are only reported: for two programs
+//     built with different versions of ImageMagick, whose masks differ at their edges. Square
+//     icons and every icon's frame list are held to the rule as before.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -292,6 +297,8 @@ struct Worst {
 
 struct Totals {
     int icons = 0, identical = 0, withinTolerance = 0, failed = 0;
+    bool holdShapedPixels = true;  // false: shaped frames beyond the tolerance are reported only
+    int beyondTolerance = 0;       // shaped icons with a frame beyond the tolerance, reported only
     Worst worstShaped;  // the shaped frame with the lowest share within tolerance
 };
 
@@ -308,6 +315,7 @@ bool CompareIcons(const fs::path& linuxIcon, const fs::path& windowsIcon, const 
     }
     std::vector<std::string> lines;
     bool pass = !exact;
+    bool beyond = false;  // a shaped frame beyond the tolerance that is only reported
     const auto linuxEntries = Directory(linuxBytes);
     const auto windowsEntries = Directory(windowsBytes);
     if (linuxEntries.empty() || linuxEntries != windowsEntries) {
@@ -346,14 +354,17 @@ bool CompareIcons(const fs::path& linuxIcon, const fs::path& windowsIcon, const 
                 if (figures.differing == 0) {
                     continue;
                 }
-                const bool framePasses = !exact && figures.Share() >= kRequiredShare;
+                const bool withinRule = !exact && figures.Share() >= kRequiredShare;
+                const bool framePasses = withinRule || (!exact && !totals.holdShapedPixels);
                 pass = pass && framePasses;
+                beyond = beyond || (framePasses && !withinRule);
                 char line[240];
                 std::snprintf(line, sizeof line,
                               "  frame %-7s %5zu of %5zu pixels differ; %7.3f %% within %d levels premultiplied, "
                               "largest difference %3d premultiplied, %3d straight%s",
                               size.c_str(), figures.differing, figures.pixels, figures.Share(), kLevels,
-                              figures.largest, figures.largestStraight, framePasses ? "" : "  FAIL");
+                              figures.largest, figures.largestStraight,
+                              !framePasses ? "  FAIL" : withinRule ? "" : "  beyond tolerance, reported");
                 lines.push_back(line);
                 if (!exact &&
                     (!totals.worstShaped.set || figures.Share() < totals.worstShaped.figures.Share() ||
@@ -369,11 +380,12 @@ bool CompareIcons(const fs::path& linuxIcon, const fs::path& windowsIcon, const 
             lines.push_back("  same pixels, different bytes");
         }
     }
-    std::printf("%s: %s\n", name.c_str(), pass ? "differs within tolerance" : "FAIL");
+    std::printf("%s: %s\n", name.c_str(),
+                !pass ? "FAIL" : beyond ? "differs beyond tolerance (reported)" : "differs within tolerance");
     for (const std::string& line : lines) {
         std::printf("%s\n", line.c_str());
     }
-    (pass ? totals.withinTolerance : totals.failed)++;
+    (!pass ? totals.failed : beyond ? totals.beyondTolerance : totals.withinTolerance)++;
     return pass;
 }
 
@@ -388,7 +400,7 @@ std::map<std::string, fs::path> IconsUnder(const fs::path& folder)
     return icons;
 }
 
-int Compare(const fs::path& linuxFolder, const fs::path& windowsFolder)
+int Compare(const fs::path& linuxFolder, const fs::path& windowsFolder, bool holdShapedPixels)
 {
     EnsureImageLibraryInitialized();
     const auto linuxIcons = IconsUnder(linuxFolder);
@@ -398,6 +410,7 @@ int Compare(const fs::path& linuxFolder, const fs::path& windowsFolder)
         return 1;
     }
     Totals totals;
+    totals.holdShapedPixels = holdShapedPixels;
     bool pass = true;
     for (const auto& [name, path] : linuxIcons) {
         if (!windowsIcons.contains(name)) {
@@ -417,9 +430,11 @@ int Compare(const fs::path& linuxFolder, const fs::path& windowsFolder)
             pass = false;
         }
     }
-    std::printf("%d icons: %d byte for byte the same, %d differing within tolerance, %d failing "
-                "(rule for shaped icons: at least %.1f %% of each frame's pixels within %d levels premultiplied)\n",
-                totals.icons, totals.identical, totals.withinTolerance, totals.failed, kRequiredShare, kLevels);
+    std::printf("%d icons: %d byte for byte the same, %d differing within tolerance, %d shaped beyond it "
+                "(reported only), %d failing (rule for shaped icons: at least %.1f %% of each frame's pixels "
+                "within %d levels premultiplied)\n",
+                totals.icons, totals.identical, totals.withinTolerance, totals.beyondTolerance, totals.failed,
+                kRequiredShare, kLevels);
     if (totals.worstShaped.set) {
         const FrameFigures& w = totals.worstShaped.figures;
         std::printf("worst shaped frame: %s, %.3f %% within %d levels, largest difference %d premultiplied, %d "
@@ -440,12 +455,16 @@ int main(int argc, char** argv)
             return 0;
         }
         if (args.size() == 3 && args[0] == "compare") {
-            return Compare(args[1], args[2]);
+            return Compare(args[1], args[2], true);
+        }
+        if (args.size() == 4 && args[0] == "compare" && args[1] == "--shaped-pixels-reported") {
+            return Compare(args[2], args[3], false);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "icon_parity: %s\n", error.what());
         return 2;
     }
-    std::fprintf(stderr, "usage: icon_parity sources FOLDER | icon_parity compare LINUX_FOLDER WINDOWS_FOLDER\n");
+    std::fprintf(stderr, "usage: icon_parity sources FOLDER | icon_parity compare [--shaped-pixels-reported] LINUX_FOLDER "
+                         "WINDOWS_FOLDER\n");
     return 2;
 }
