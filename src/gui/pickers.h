@@ -33,8 +33,9 @@ QFileDialog* OpenImageFilesPicker(QWindow* owner, const QString& title, const QS
 // an empty address when cancelled.
 QFileDialog* OpenFolderPicker(QWindow* owner, const QString& title, std::function<void(const QUrl&)> done);
 
-// Qt's own texts (dialog buttons and labels) in the window's current language: installs or
-// removes the Japanese translation of Qt. Called before a dialog is made.
+// Qt's own texts (dialog buttons, labels, column headers) and the names of file types in the
+// window's current language: installs or removes the Japanese translation of Qt and sets the
+// default locale. Called when the window's language changes and before a dialog is made.
 void UseWindowLanguageForQtTexts();
 
 }  // namespace facetry
