@@ -236,6 +236,9 @@ void LayOutForReading(QFileDialog* dialog)
         const int wanted = places->sizeHintForColumn(0) + 2 * places->frameWidth() +
                            places->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const int width = dialog->width() < kNarrowestDialogWithPlaces ? 0 : std::min(kPlacesWidth, wanted);
+        if (width == 0) {
+            splitter->setCollapsible(0, true);
+        }
         splitter->setSizes({width, std::max(1, dialog->width() - width)});
     }
 }
