@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLocale>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -707,6 +708,10 @@ TEST_F(LanguageSwitchTest, LanguageKeysRebuildTheWindowInTheOtherLanguage)
         EXPECT_EQ(newWindow->ViewModel()->CurrentLanguageBadgeText(),
                   Strings::IsJapanese() ? QStringLiteral("JA") : QStringLiteral("EN"));
         EXPECT_EQ(newWindow->Window()->title(), QStringLiteral("Facetry ICO"));
+        // Qt's own texts and the type names of the pickers switch with it, back to English too.
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"),
+                  Strings::IsJapanese() ? QStringLiteral("開く(&O)") : QStringLiteral("&Open"));
+        EXPECT_EQ(QLocale().language(), Strings::IsJapanese() ? QLocale::Japanese : QLocale::English);
         ASSERT_TRUE(test::ProcessEventsUntil([&] { return oldWindow.isNull(); }));
         EXPECT_TRUE(oldViewModel.isNull());
         window_ = newWindow;
