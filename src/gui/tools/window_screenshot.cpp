@@ -66,7 +66,8 @@ void ShootWhenListed(QPointer<QFileDialog> dialog, QQuickWindow* window, const Q
     const bool shown = handle != nullptr && handle->isExposed() && !handle->frameMargins().isNull();
     const bool listed = list == nullptr || list->model()->rowCount(list->rootIndex()) > 0;
     if (!shown || !listed) {
-        QTimer::singleShot(kPollMilliseconds, window, [dialog, window, target] { ShootWhenListed(dialog, window, target); });
+        QTimer::singleShot(kPollMilliseconds, window,
+                           [dialog, window, target] { ShootWhenListed(dialog, window, target); });
         return;
     }
     QTimer::singleShot(kSettleMilliseconds, window, [dialog, window, target] {
