@@ -3,8 +3,10 @@
 // The file and folder pickers. Each is a dialog in its own window, modal over the main
 // window and centred on it. Where the platform theme offers the desktop's own dialog (the
 // GTK or desktop-portal theme) that one is shown; otherwise Qt's widget dialog, in the
-// details view with its columns sized to be read. The dialog's own words (buttons, labels,
-// column headers) and the dates and sizes it lists follow the window's language.
+// details view, sized to fit the screen's free area at any scale, with a name column that
+// keeps room for an ordinary name, in the window's dark colours and type size. The dialog's
+// own words (buttons, labels, column headers) and the dates, sizes and types it lists follow
+// the window's language.
 
 #include <QList>
 #include <QString>
@@ -33,8 +35,9 @@ QFileDialog* OpenImageFilesPicker(QWindow* owner, const QString& title, const QS
 // an empty address when cancelled.
 QFileDialog* OpenFolderPicker(QWindow* owner, const QString& title, std::function<void(const QUrl&)> done);
 
-// Qt's own texts (dialog buttons and labels) in the window's current language: installs or
-// removes the Japanese translation of Qt. Called before a dialog is made.
+// Qt's own texts (dialog buttons, labels, column headers) and the names of file types in the
+// window's current language: installs or removes the Japanese translation of Qt and sets the
+// default locale. Called when the window's language changes and before a dialog is made.
 void UseWindowLanguageForQtTexts();
 
 }  // namespace facetry

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 #include "platform/file_manager.h"
 #include "platform/path_text.h"
 
@@ -27,15 +29,21 @@ void OpenContainingFolder(const QString& path, const std::function<void()>& unre
 
 void ShowFileInFileManager(const QString& path, std::function<void()> unreachable)
 {
+    ShowFileInFileManager(path, std::move(unreachable), QString());
+}
+
+void ShowFileInFileManager(const QString& path, std::function<void()> unreachable, const QString& busConnection)
+{
 #if defined(FACETRY_HAVE_QTDBUS)
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = busConnection.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(busConnection);
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-        // Asynchronous: the window never waits for the file manager. Only a failed call
-        // (no file manager on the bus) falls back to opening the folder.
+        // Asynchronous: the window never waits for the file manager. The bus starts a file
+        // manager that is installed but not running; where there is none it answers with an
+        // error at once, and the folder is opened instead.
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                          [path, unreachable](QDBusPendingCallWatcher* finished) {
@@ -46,6 +54,8 @@ void ShowFileInFileManager(const QString& path, std::function<void()> unreachabl
                          });
         return;
     }
+#else
+    Q_UNUSED(busConnection);
 #endif
     OpenContainingFolder(path, unreachable);
 }

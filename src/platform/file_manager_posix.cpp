@@ -1,6 +1,7 @@
-// Opens the folder of a file with xdg-open. The program is started directly from an
-// argument array (no shell), with its standard streams on /dev/null, and reaped in the
-// background so that no zombie is left behind.
+// Opens the folder of a file with the desktop's folder opener (platform/folder_opener.h),
+// started directly from an argument array (no shell, no xdg-open: that one starts a web
+// browser when nothing else opens folders), with its standard streams on /dev/null, and
+// reaped in the background so that no zombie is left behind.
 #include "platform/file_manager.h"
 
 #include <spawn.h>
@@ -11,6 +12,9 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include "platform/folder_opener.h"
 
 extern char** environ;
 
@@ -27,10 +31,19 @@ bool ShowInFileManager(const std::filesystem::path& file)
     if (!std::filesystem::is_directory(folder, ec)) {
         return false;
     }
-
-    std::string program = "xdg-open";
-    std::string argument = folder.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    const std::optional<DesktopApplication> opener = FindFolderOpener(DesktopDirectoriesFromEnvironment());
+    if (!opener) {
+        return false;
+    }
+    std::vector<std::string> arguments = FolderOpenerArguments(*opener, folder);
+    if (arguments.empty()) {
+        return false;
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) {
@@ -41,7 +54,7 @@ bool ShowInFileManager(const std::filesystem::path& file)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     pid_t child = 0;
-    const int result = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int result = posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         return false;

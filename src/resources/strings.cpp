@@ -153,6 +153,8 @@ constexpr TextEntry kTexts[] = {
      "変換する画像を選択"},
     {StringKey::FileTypeBmp, "FileTypeBmp", "Bitmap Images (*.bmp)",
      "ビットマップ画像 (*.bmp)"},
+    {StringKey::FileTypeFolder, "FileTypeFolder", "Folder",
+     "フォルダー"},
     {StringKey::FileTypeJpeg, "FileTypeJpeg", "JPEG Images (*.jpg, *.jpeg)",
      "JPEG 画像 (*.jpg, *.jpeg)"},
     {StringKey::FileTypePng, "FileTypePng", "PNG Images (*.png)",
@@ -494,6 +496,7 @@ std::string Strings::FileManagerUnavailableDetailFormat() { return Text(StringKe
 std::string Strings::FileManagerUnavailableTitle() { return Text(StringKey::FileManagerUnavailableTitle); }
 std::string Strings::FilePickerTitle() { return Text(StringKey::FilePickerTitle); }
 std::string Strings::FileTypeBmp() { return Text(StringKey::FileTypeBmp); }
+std::string Strings::FileTypeFolder() { return Text(StringKey::FileTypeFolder); }
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
 std::string Strings::FileTypePng() { return Text(StringKey::FileTypePng); }
 std::string Strings::FileTypeSupportedImages() { return Text(StringKey::FileTypeSupportedImages); }

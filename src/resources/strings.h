@@ -46,6 +46,7 @@ enum class StringKey {
     FileManagerUnavailableTitle,
     FilePickerTitle,
     FileTypeBmp,
+    FileTypeFolder,
     FileTypeJpeg,
     FileTypePng,
     FileTypeSupportedImages,
@@ -149,6 +150,7 @@ public:
     static std::string FileManagerUnavailableTitle();
     static std::string FilePickerTitle();
     static std::string FileTypeBmp();
+    static std::string FileTypeFolder();
     static std::string FileTypeJpeg();
     static std::string FileTypePng();
     static std::string FileTypeSupportedImages();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLocale>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -492,6 +493,66 @@ TEST_F(MainWindowTest, BadgeButtonsShowAFocusRingAndEnterTogglesAChipOrPressesAP
     EXPECT_EQ(viewModel_->SelectedShape(), IconShape::Circle);
 }
 
+// A view model that records the files it is asked to show in the file manager.
+class ShowRecordingViewModel : public test::TestViewModel {
+public:
+    using TestViewModel::TestViewModel;
+    QStringList shown;
+
+protected:
+    void ShowOutputInFileManager(const QString& path) override { shown.append(path); }
+};
+
+TEST_F(MainWindowTest, ShowInFolderIsReachedWithTabShowsItsFocusRingAndTakesSpace)
+{
+    auto* viewModel = new ShowRecordingViewModel(*settings_);
+    viewModel_ = viewModel;
+    window_ = new MainWindow(engine_, *viewModel);
+    viewModel->setParent(window_);
+    window_->Show();
+    ASSERT_TRUE(test::WaitUntilShownCentred(*window_));
+    // After a conversion, as the window shows it.
+    const QString written = Path(QStringLiteral("photo.ico"));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    viewModel->SetIsProcessing(true);
+    viewModel->AppendPreview(new IconPreviewItem(test::MakePreviewImage(32), 32));
+    viewModel->SetLastOutputPath(written);
+    viewModel->SetIsProcessing(false);
+    viewModel->SetVisualState(StatusKind::Complete, QStringLiteral("Conversion Complete"), QStringLiteral("photo.ico"));
+    std::vector<QQuickItem*> pills;
+    ASSERT_TRUE(test::ProcessEventsUntil([&] {
+        pills = VisibleItemsOfType(Content(), "ActionPill");
+        return pills.size() == 1;
+    }));
+    QQuickItem* showInFolder = pills.front();
+    QQuickItem* ring = ItemNamed(showInFolder, QStringLiteral("FocusRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isVisible());
+
+    // Tab goes round the window's controls; one round reaches the button.
+    for (int presses = 0; presses < 40 && !showInFolder->hasActiveFocus(); ++presses) {
+        QTest::keyClick(window_->Window(), Qt::Key_Tab);
+        test::ProcessEvents();
+    }
+    ASSERT_TRUE(showInFolder->hasActiveFocus());
+    EXPECT_TRUE(ring->isVisible());
+    Redraw();
+    // The ring as drawn: white pixels just outside the button's own border.
+    const QImage frame = window_->Window()->grabWindow();
+    const qreal ratio = window_->Window()->devicePixelRatio();
+    const QPointF outside = showInFolder->mapToScene(QPointF(showInFolder->width() / 2, -2));
+    EXPECT_EQ(QColor(frame.pixel((outside * ratio).toPoint())), QColor(Qt::white));
+
+    QTest::keyClick(window_->Window(), Qt::Key_Space);
+    test::ProcessEvents();
+    EXPECT_EQ(viewModel->shown, QStringList{written});
+    QTest::keyClick(window_->Window(), Qt::Key_Tab);
+    test::ProcessEvents();
+    EXPECT_FALSE(ring->isVisible());
+}
+
 TEST(MainWindowFit, TheLayoutShrinksOnlyWhereItsScreenIsTooSmall)
 {
     struct Case {
@@ -647,6 +708,10 @@ TEST_F(LanguageSwitchTest, LanguageKeysRebuildTheWindowInTheOtherLanguage)
         EXPECT_EQ(newWindow->ViewModel()->CurrentLanguageBadgeText(),
                   Strings::IsJapanese() ? QStringLiteral("JA") : QStringLiteral("EN"));
         EXPECT_EQ(newWindow->Window()->title(), QStringLiteral("Facetry ICO"));
+        // Qt's own texts and the type names of the pickers switch with it, back to English too.
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"),
+                  Strings::IsJapanese() ? QStringLiteral("開く(&O)") : QStringLiteral("&Open"));
+        EXPECT_EQ(QLocale().language(), Strings::IsJapanese() ? QLocale::Japanese : QLocale::English);
         ASSERT_TRUE(test::ProcessEventsUntil([&] { return oldWindow.isNull(); }));
         EXPECT_TRUE(oldViewModel.isNull());
         window_ = newWindow;

@@ -4,6 +4,7 @@
 // by tests/desktop.
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,6 +16,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeView>
 
@@ -210,24 +213,28 @@ TEST_F(PickerTest, CancellingChangesNothing)
 TEST_F(PickerTest, PickerSpeaksTheWindowsLanguage)
 {
     test::WriteTestImage(Path(QStringLiteral("a.png")), 32);
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("holiday")));
     const QDateTime modified = QFileInfo(Path(QStringLiteral("a.png"))).lastModified();
     struct Case {
         const char* language;
         QString open;
         QString cancel;
         QString nameHeader;
+        QString typeHeader;
+        QString folderType;
         QLocale dates;
     };
+    // Japanese first, then back to English: Qt's translation goes as it came.
     const Case cases[] = {
-        {"ja", QStringLiteral("開く"), QStringLiteral("キャンセル"), QStringLiteral("名前"),
-         QLocale(QLocale::Japanese, QLocale::Japan)},
-        {"en", QStringLiteral("Open"), QStringLiteral("Cancel"), QStringLiteral("Name"),
-         QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"ja", QStringLiteral("開く"), QStringLiteral("キャンセル"), QStringLiteral("名前"), QStringLiteral("タイプ"),
+         QStringLiteral("フォルダー"), QLocale(QLocale::Japanese, QLocale::Japan)},
+        {"en", QStringLiteral("Open"), QStringLiteral("Cancel"), QStringLiteral("Name"), QStringLiteral("Type"),
+         QStringLiteral("Folder"), QLocale(QLocale::English, QLocale::UnitedStates)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         Strings::SetLanguage(c.language, false);
-        QFileDialog* picker = OpenFilePickerIn(folder_.path(), 1);
+        QFileDialog* picker = OpenFilePickerIn(folder_.path(), 2);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->windowTitle(), Text(Strings::FilePickerTitle()));
         auto* buttons = picker->findChild<QDialogButtonBox*>();
@@ -235,13 +242,88 @@ TEST_F(PickerTest, PickerSpeaksTheWindowsLanguage)
         EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&').startsWith(c.cancel));
         QTreeView* view = List(picker);
         EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), c.nameHeader);
-        const QModelIndex date = view->model()->index(0, 3, view->rootIndex());
+        EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString(), c.typeHeader);
+        const int folderRow = static_cast<int>(Names(picker).indexOf(QStringLiteral("holiday")));
+        const int pictureRow = static_cast<int>(Names(picker).indexOf(QStringLiteral("a.png")));
+        ASSERT_GE(folderRow, 0);
+        ASSERT_GE(pictureRow, 0);
+        EXPECT_EQ(view->model()->index(folderRow, 2, view->rootIndex()).data().toString(), c.folderType);
+        const QModelIndex date = view->model()->index(pictureRow, 3, view->rootIndex());
         const QLocale dates = QLocale::system().language() == c.dates.language() ? QLocale::system() : c.dates;
         EXPECT_EQ(date.data().toString(), dates.toString(modified, QLocale::ShortFormat));
         QTest::keyClick(picker, Qt::Key_Escape);
         EXPECT_FALSE(window_->IsFilePickerOpen());
         ExpectTheWindowHasTheKeyboardAgain();
     }
+}
+
+// Run by the tests' build once more at twice the scale on a 1280 x 1024 screen (offscreen and on
+// a desktop), where the screen has half the room for the dialog.
+TEST_F(PickerTest, PickerFitsItsScreenAndKeepsNamesReadable)
+{
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
+        ASSERT_EQ(window_->Window()->devicePixelRatio(), 2.0);  // the scale this run is meant to have
+    }
+    for (const char* name : {"one.png", "holiday-photo.png", "sunrise-over-the-harbour.png"}) {
+        test::WriteTestImage(Path(QString::fromLatin1(name)), 32);
+    }
+    QFileDialog* picker = OpenFilePickerIn(folder_.path(), 3);
+    ASSERT_NE(picker, nullptr);
+    const QRect area = window_->Window()->screen()->availableGeometry();
+    // The frame lands a while after the dialog opened, on a desktop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(picker->frameGeometry()); }, test::kPatienceMs))
+        << picker->frameGeometry().width() << " x " << picker->frameGeometry().height() << " in "
+        << area.width() << " x " << area.height();
+
+    // The name column holds a name of ordinary length with its icon; every header shows its
+    // label.
+    QTreeView* view = List(picker);
+    QHeaderView* header = view->header();
+    const int nameWidth =
+        view->fontMetrics().horizontalAdvance(QStringLiteral("holiday-photo.png")) + view->iconSize().width();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(0) >= nameWidth; }, test::kPatienceMs))
+        << header->sectionSize(0) << " < " << nameWidth;
+    for (int section = 1; section < header->count(); ++section) {
+        const QString label = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(section), header->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    }
+    const int row = static_cast<int>(Names(picker).indexOf(QStringLiteral("holiday-photo.png")));
+    ASSERT_GE(row, 0);
+    const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(name)));
+
+    // The types list shows its whole first entry.
+    auto* types = picker->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    EXPECT_GE(types->width(), types->fontMetrics().horizontalAdvance(types->currentText()));
+    QTest::keyClick(picker, Qt::Key_Escape);
+}
+
+TEST_F(PickerTest, PickerWearsTheWindowsDarkColours)
+{
+    test::WriteTestImage(Path(QStringLiteral("a.png")), 32);
+    QFileDialog* picker = OpenFilePickerIn(folder_.path(), 1);
+    ASSERT_NE(picker, nullptr);
+    const auto* theme = window_->Window()->property("theme").value<QObject*>();
+    ASSERT_NE(theme, nullptr);
+    const auto themeColour = [theme](const char* role) { return theme->property(role).value<QColor>(); };
+    const QPalette palette = List(picker)->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), themeColour("windowBackground"));
+    EXPECT_EQ(palette.color(QPalette::Window), themeColour("panel"));
+    EXPECT_EQ(palette.color(QPalette::Text), themeColour("textPrimary"));
+    EXPECT_EQ(palette.color(QPalette::Highlight), themeColour("accentStrong"));
+    EXPECT_LT(palette.color(QPalette::Window).lightness(), 40);
+    EXPECT_GT(palette.color(QPalette::Text).lightness(), 200);
+    EXPECT_EQ(picker->font().pointSizeF(), theme->property("fontDetail").toReal());
+
+    // As drawn: the list's empty part and the dialog around it are dark.
+    const QImage list = List(picker)->viewport()->grab().toImage();
+    const QImage whole = picker->grab().toImage();
+    ASSERT_FALSE(list.isNull());
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(QColor(list.pixel(list.width() - 4, list.height() - 4)), themeColour("windowBackground"));
+    EXPECT_LT(QColor(whole.pixel(2, whole.height() / 2)).lightness(), 40);
+    QTest::keyClick(picker, Qt::Key_Escape);
 }
 
 TEST_F(PickerTest, FolderPickerCancelledOrLeftOpenAtCloseChangesNothing)

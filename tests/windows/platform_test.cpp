@@ -12,6 +12,7 @@
 
 #include "cli/cli_runner.h"
 #include "platform/executable_path.h"
+#include "platform/file_manager.h"
 #include "platform/file_system.h"
 #include "platform/folder_display_name.h"
 #include "platform/hidden_entry.h"
@@ -205,6 +206,30 @@ TEST(WindowsPlatform, PathsTravelAsUtf8)
     EXPECT_EQ(PathFromUtf8(text).native(), Wide(text));
     EXPECT_EQ(PathToUtf8(PathFromUtf8(text)), text);
     EXPECT_EQ(PathFromUtf16(u"C:\\写真\\a.png").native(), L"C:\\写真\\a.png");
+}
+
+TEST(WindowsPlatform, TheExplorerIsGivenTheFileAsOneQuotedArgument)
+{
+    const std::wstring explorer = L"C:\\Windows\\explorer.exe";
+    struct Case {
+        std::wstring file;
+        std::wstring commandLine;  // empty: refused
+    };
+    const Case cases[] = {
+        {L"C:\\icons\\app.ico", L"\"C:\\Windows\\explorer.exe\" /select,\"C:\\icons\\app.ico\""},
+        // Blanks, commas, shell characters and other scripts stay inside the one argument.
+        {L"C:\\My Icons, 2026\\a & b %PATH% ^ (1).ico",
+         L"\"C:\\Windows\\explorer.exe\" /select,\"C:\\My Icons, 2026\\a & b %PATH% ^ (1).ico\""},
+        {L"\\\\server\\share\\写真.ico", L"\"C:\\Windows\\explorer.exe\" /select,\"\\\\server\\share\\写真.ico\""},
+        {L"C:\\a\"b.ico", L""},
+        {L"C:\\a\nb.ico", L""},
+        {L"C:\\icons\\", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExplorerSelectCommandLine(explorer, std::filesystem::path(c.file)), c.commandLine)
+            << Utf8(c.file);
+    }
 }
 
 TEST(WindowsPlatform, TheExecutableFolderIsTheOneWindowsReports)

@@ -44,6 +44,17 @@ Button {
         color: pill.backgroundColor
         border.width: 1
         border.color: pill.borderColor
+
+        Rectangle {
+            objectName: "FocusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+            visible: pill.visualFocus
+        }
     }
 
     HoverHandler {

@@ -15,6 +15,8 @@ Window {
     required property MainWindowHost host
     required property MainWindowViewModel viewModel
     required property var texts
+    // The window's colours and type sizes, for the host's dialogs drawn by Qt (the pickers).
+    readonly property QtObject theme: Theme
 
     // Fixed, at the scale that fits the screen (the layout inside keeps its own size).
     readonly property int fittedWidth: Math.round(Theme.windowWidth * window.host.ContentScale)

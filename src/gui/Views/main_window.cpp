@@ -266,8 +266,9 @@ void MainWindow::ToggleLanguage()
     if (MainWindowViewModel* viewModel = ViewModel(); viewModel != nullptr && viewModel->IsProcessing()) {
         return;
     }
-    // From now on every text read from the table is in the other language.
+    // From now on every text read from the table is in the other language, Qt's own too.
     Strings::SwitchLanguage();
+    UseWindowLanguageForQtTexts();
     // Without the application's window lifetime nothing is rebuilt.
     App* app = App::Current();
     if (app == nullptr) {
