@@ -7,7 +7,7 @@
 // A lane type V provides: Load, Store, Set1, Zero, First (lane 0), + - * /, Sqrt, Min
 // (a < b ? a : b), Max (a > b ? a : b), Abs, Negate (the sign flipped), the ordered comparisons
 // Gt, Ge, Lt, Le, Eq returning lane masks, And, Or, AndNot(m, n) = n and not m, Select(m, a, b)
-// = m ? a : b, AllSet(m) and AnySet(m).
+// = m ? a : b, AllSet(m), AnySet(m) and Bits(m) (bit q set for lane q).
 //
 // Everything here has internal linkage: a unit compiled for a wider instruction set must not lend
 // its copies of shared inline code to the others, so nothing here uses standard-library templates.
@@ -142,6 +142,12 @@ struct Portable8 {
         for (int q = 0; q < 8; ++q) any = any || m.v[q];
         return any;
     }
+    static unsigned Bits(const Mask& m)
+    {
+        unsigned bits = 0;
+        for (int q = 0; q < 8; ++q) bits |= m.v[q] ? 1u << q : 0u;
+        return bits;
+    }
 };
 
 #if FACETRY_FLOAT_LANES_X86
@@ -194,6 +200,10 @@ struct Sse8 {
     }
     static bool AllSet(const Mask& m) { return (_mm_movemask_ps(m.lo) & _mm_movemask_ps(m.hi)) == 0xf; }
     static bool AnySet(const Mask& m) { return (_mm_movemask_ps(m.lo) | _mm_movemask_ps(m.hi)) != 0; }
+    static unsigned Bits(const Mask& m)
+    {
+        return static_cast<unsigned>(_mm_movemask_ps(m.lo)) | static_cast<unsigned>(_mm_movemask_ps(m.hi)) << 4;
+    }
 };
 #endif
 

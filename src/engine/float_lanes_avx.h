@@ -41,6 +41,7 @@ struct Avx8 {
     }
     static bool AllSet(const Mask& m) { return _mm256_movemask_ps(m.v) == 0xff; }
     static bool AnySet(const Mask& m) { return _mm256_movemask_ps(m.v) != 0; }
+    static unsigned Bits(const Mask& m) { return static_cast<unsigned>(_mm256_movemask_ps(m.v)); }
 };
 
 // Outside the class: GCC does not give friends defined in a class the unit's target.

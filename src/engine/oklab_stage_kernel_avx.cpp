@@ -1,6 +1,7 @@
-// The footprint kernel in AVX lanes (one register per eight lanes). Only this unit is compiled
-// for AVX, and it is called only when the processor has it (IsAvailable). All its code has
-// internal linkage, so no AVX instruction can reach the other units through shared inline code.
+// The footprint kernel in AVX lanes (one register per eight lanes). Compiled for AVX (like the
+// upscaler's kernel, and no other unit), and called only when the processor has it
+// (IsAvailable). All its code has internal linkage, so no AVX instruction can reach the other
+// units through shared inline code.
 
 #include <math.h>
 

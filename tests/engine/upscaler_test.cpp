@@ -180,8 +180,8 @@ std::vector<SourceCase> SourcesOfEveryKind()
     for (int side : {1, 2, 3, 5, 9, 16, 33, 64, 100, 255}) {
         sources.push_back({"icon", test::MakeIconRgba(side, side, static_cast<std::uint32_t>(side)), side, side});
     }
-    for (int side : {3, 7, 40}) {
-        sources.push_back({"noise", test::MakeNoiseRgba(side, side, 5), side, side});
+    for (int side : {3, 7, 40, 90, 150}) {
+        sources.push_back({"noise", test::MakeNoiseRgba(side, side, static_cast<std::uint32_t>(side)), side, side});
     }
     sources.push_back({"diagonal bands", MakeDiagonalBandsRgba(21, 21), 21, 21});
     sources.push_back({"diagonal bands", MakeDiagonalBandsRgba(64, 64), 64, 64});
@@ -192,13 +192,14 @@ std::vector<SourceCase> SourcesOfEveryKind()
     return sources;
 }
 
-// The frame is computed in lanes of eight output pixels and spread over threads; every pixel
-// must still be the byte the one-pixel-at-a-time form gives, at every size above the source's
-// shorter side, on one thread and on many.
-TEST(Upscaler, EqualsThePlainFormByteForByte)
+// The frame is computed in lanes of eight output pixels, in plain loops or SSE2 or AVX registers,
+// and spread over threads; every pixel must still be the byte the one-pixel-at-a-time form gives,
+// at every size above the source's shorter side, with every kernel, on one thread and on many.
+TEST(Upscaler, EveryKernelEqualsThePlainFormByteForByte)
 {
     const std::uint32_t sizes[] = {2, 7, 8, 9, 16, 17, 24, 31, 48, 64, 72, 96, 101, 128, 200, 255, 256};
     const std::size_t threadLimit = ParallelThreadLimit();
+    int compared = 0;
     for (const SourceCase& c : SourcesOfEveryKind()) {
         const SourceOklabImage source = PlanesOf(c.rgba, c.width, c.height);
         for (const std::uint32_t size : sizes) {
@@ -206,17 +207,26 @@ TEST(Upscaler, EqualsThePlainFormByteForByte)
                 continue;
             }
             const RgbaBuffer expected = reference::RenderUpscaledPixels(source, size);
-            for (const std::size_t threads : {std::size_t{1}, threadLimit}) {
-                SetParallelThreadLimit(threads);
-                const RgbaBuffer actual = RenderUpscaledPixels(source, size);
-                SetParallelThreadLimit(threadLimit);
-                ASSERT_EQ(actual.Width, expected.Width);
-                ASSERT_EQ(actual.Height, expected.Height);
-                ASSERT_EQ(actual.Pixels, expected.Pixels)
-                    << c.name << " " << c.width << "x" << c.height << " to " << size << ", threads " << threads;
+            for (const UpscaleKernel kernel :
+                 {UpscaleKernel::Auto, UpscaleKernel::Avx, UpscaleKernel::Sse2, UpscaleKernel::Portable}) {
+                if (!IsUpscaleKernelAvailable(kernel)) {
+                    continue;
+                }
+                for (const std::size_t threads : {std::size_t{1}, threadLimit}) {
+                    SetParallelThreadLimit(threads);
+                    const RgbaBuffer actual = RenderUpscaledPixels(source, size, kernel);
+                    SetParallelThreadLimit(threadLimit);
+                    ASSERT_EQ(actual.Width, expected.Width);
+                    ASSERT_EQ(actual.Height, expected.Height);
+                    ASSERT_EQ(actual.Pixels, expected.Pixels) << c.name << " " << c.width << "x" << c.height << " to "
+                                                              << size << ", kernel " << static_cast<int>(kernel)
+                                                              << ", threads " << threads;
+                    ++compared;
+                }
             }
         }
     }
+    EXPECT_GT(compared, 400);
 }
 
 TEST(Upscaler, ImageFormHoldsTheSamePixels)
