@@ -2,11 +2,13 @@
 // says so on the error stream and returns 1, as when the module is missing); one or more
 // arguments, even a single empty one, run the command-line converter on the console or
 // redirected streams the process was started with.
+#include <future>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
 #include "engine/ico_builder.h"
+#include "engine/parallel.h"
 #include "platform/console_output.h"
 #include "platform/process_arguments.h"
 #include "platform/stop_requests.h"
@@ -44,7 +46,12 @@ int main(int argc, char** argv)
                             std::span<const std::uint32_t> sizes, facetry::IconShape shape) {
         return facetry::IcoBuilder::ConvertImageToIcoFile(input, destination, sizes, shape, {});
     };
-    const int exitCode = facetry::CliRunner::RunAsync(std::move(args), convert).get();
+    std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert);
+    // While the runner reads the arguments and starts the image library, this thread, which would
+    // only wait, makes the engine's worker threads: the first picture's frames would otherwise
+    // wait while they are made.
+    facetry::StartParallelWorkers();
+    const int exitCode = run.get();
     facetry::FlushConsoleSinks();
     return exitCode;
 }

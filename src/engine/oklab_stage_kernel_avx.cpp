@@ -1,6 +1,7 @@
-// The footprint kernel in AVX lanes (one register per eight lanes). Only this unit is compiled
-// for AVX, and it is called only when the processor has it (IsAvailable). All its code has
-// internal linkage, so no AVX instruction can reach the other units through shared inline code.
+// The footprint kernel in AVX lanes (one register per eight lanes). Compiled for AVX (like the
+// upscaler's kernel, and no other unit), and called only when the processor has it
+// (IsAvailable). All its code has internal linkage, so no AVX instruction can reach the other
+// units through shared inline code.
 
 #include <math.h>
 
@@ -12,51 +13,16 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
 #pragma GCC target("avx")
-#include <immintrin.h>
 
+#include "engine/float_lanes.h"
+#include "engine/float_lanes_avx.h"
 #include "engine/oklab_stage_kernel_body.h"
 
 namespace facetry::stage_kernel {
-namespace {
-
-struct Avx8 {
-    __m256 v;
-    using Mask = Avx8;
-
-    static Avx8 Load(const float* p) { return {_mm256_loadu_ps(p)}; }
-    static void Store(float* p, const Avx8& a) { _mm256_storeu_ps(p, a.v); }
-    static Avx8 Set1(float x) { return {_mm256_set1_ps(x)}; }
-    static Avx8 Zero() { return {_mm256_setzero_ps()}; }
-    static float First(const Avx8& a) { return _mm256_cvtss_f32(a.v); }
-    static Avx8 Sqrt(const Avx8& a) { return {_mm256_sqrt_ps(a.v)}; }
-    static Avx8 Min(const Avx8& a, const Avx8& b) { return {_mm256_min_ps(a.v, b.v)}; }
-    static Avx8 Max(const Avx8& a, const Avx8& b) { return {_mm256_max_ps(a.v, b.v)}; }
-    static Avx8 Abs(const Avx8& a) { return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))}; }
-    static Mask Gt(const Avx8& a, const Avx8& b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
-    static Mask Ge(const Avx8& a, const Avx8& b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)}; }
-    static Mask Le(const Avx8& a, const Avx8& b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
-    static Mask Eq(const Avx8& a, const Avx8& b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ)}; }
-    static Mask And(const Mask& a, const Mask& b) { return {_mm256_and_ps(a.v, b.v)}; }
-    static Mask Or(const Mask& a, const Mask& b) { return {_mm256_or_ps(a.v, b.v)}; }
-    static Mask AndNot(const Mask& notThis, const Mask& b) { return {_mm256_andnot_ps(notThis.v, b.v)}; }
-    // Masks are whole lanes, so and/or selects; it is also much faster than blendv on some processors.
-    static Avx8 Select(const Mask& m, const Avx8& a, const Avx8& b)
-    {
-        return {_mm256_or_ps(_mm256_and_ps(m.v, a.v), _mm256_andnot_ps(m.v, b.v))};
-    }
-    static bool AllSet(const Mask& m) { return _mm256_movemask_ps(m.v) == 0xff; }
-};
-
-// Outside the class: GCC does not give friends defined in a class the unit's target.
-Avx8 operator+(const Avx8& a, const Avx8& b) { return {_mm256_add_ps(a.v, b.v)}; }
-Avx8 operator-(const Avx8& a, const Avx8& b) { return {_mm256_sub_ps(a.v, b.v)}; }
-Avx8 operator*(const Avx8& a, const Avx8& b) { return {_mm256_mul_ps(a.v, b.v)}; }
-
-}  // namespace
 
 void EvaluateAvx(const Footprint& fp, const Weights& weights, Result& out)
 {
-    EvaluateFootprint<Avx8>(fp, weights, out);
+    EvaluateFootprint<lanes::Avx8>(fp, weights, out);
 }
 
 }  // namespace facetry::stage_kernel

@@ -9,9 +9,7 @@
 // columns congruent to it modulo eight, a lane that a pass would skip adds an exact zero, and the
 // lanes are folded in one fixed order. Only the grouping of each sum differs from the plain form.
 //
-// V provides: Load, Store, Set1, Zero, First (lane 0), + - *, Sqrt, Min (a < b ? a : b), Max (a > b ? a : b),
-// Abs, the ordered comparisons Gt, Ge, Le, Eq returning lane masks, And, Or, AndNot(m, n) = n and
-// not m, Select(m, a, b) = m ? a : b, and AllSet(m).
+// V is one of the lane types of float_lanes.h (float_lanes_avx.h in the AVX unit).
 
 #include <math.h>
 
@@ -380,114 +378,6 @@ void EvaluateFootprint(const Footprint& fp, const Weights& weights, Result& out)
     out.lightA = lA;
     out.lightB = lB;
 }
-
-// The portable lane type: eight floats in plain loops.
-struct Portable8 {
-    float v[8];
-    struct Mask {
-        bool v[8];
-    };
-
-    static Portable8 Load(const float* p)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = p[q];
-        return r;
-    }
-    static void Store(float* p, const Portable8& a)
-    {
-        for (int q = 0; q < 8; ++q) p[q] = a.v[q];
-    }
-    static Portable8 Set1(float x)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = x;
-        return r;
-    }
-    static Portable8 Zero() { return Set1(0.0f); }
-    static float First(const Portable8& a) { return a.v[0]; }
-
-#define FACETRY_PORTABLE8_BINARY(op)                                   \
-    friend Portable8 operator op(const Portable8& a, const Portable8& b) \
-    {                                                                  \
-        Portable8 r;                                                   \
-        for (int q = 0; q < 8; ++q) r.v[q] = a.v[q] op b.v[q];         \
-        return r;                                                      \
-    }
-    FACETRY_PORTABLE8_BINARY(+)
-    FACETRY_PORTABLE8_BINARY(-)
-    FACETRY_PORTABLE8_BINARY(*)
-#undef FACETRY_PORTABLE8_BINARY
-
-    static Portable8 Sqrt(const Portable8& a)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = sqrtf(a.v[q]);
-        return r;
-    }
-    static Portable8 Min(const Portable8& a, const Portable8& b)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = a.v[q] < b.v[q] ? a.v[q] : b.v[q];
-        return r;
-    }
-    static Portable8 Max(const Portable8& a, const Portable8& b)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = a.v[q] > b.v[q] ? a.v[q] : b.v[q];
-        return r;
-    }
-    static Portable8 Abs(const Portable8& a)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = fabsf(a.v[q]);
-        return r;
-    }
-
-#define FACETRY_PORTABLE8_COMPARE(name, op)                        \
-    static Mask name(const Portable8& a, const Portable8& b)       \
-    {                                                              \
-        Mask m;                                                    \
-        for (int q = 0; q < 8; ++q) m.v[q] = a.v[q] op b.v[q];     \
-        return m;                                                  \
-    }
-    FACETRY_PORTABLE8_COMPARE(Gt, >)
-    FACETRY_PORTABLE8_COMPARE(Ge, >=)
-    FACETRY_PORTABLE8_COMPARE(Le, <=)
-    FACETRY_PORTABLE8_COMPARE(Eq, ==)
-#undef FACETRY_PORTABLE8_COMPARE
-
-    static Mask And(const Mask& a, const Mask& b)
-    {
-        Mask m;
-        for (int q = 0; q < 8; ++q) m.v[q] = a.v[q] && b.v[q];
-        return m;
-    }
-    static Mask Or(const Mask& a, const Mask& b)
-    {
-        Mask m;
-        for (int q = 0; q < 8; ++q) m.v[q] = a.v[q] || b.v[q];
-        return m;
-    }
-    static Mask AndNot(const Mask& notThis, const Mask& b)
-    {
-        Mask m;
-        for (int q = 0; q < 8; ++q) m.v[q] = !notThis.v[q] && b.v[q];
-        return m;
-    }
-    static Portable8 Select(const Mask& m, const Portable8& a, const Portable8& b)
-    {
-        Portable8 r;
-        for (int q = 0; q < 8; ++q) r.v[q] = m.v[q] ? a.v[q] : b.v[q];
-        return r;
-    }
-    static bool AllSet(const Mask& m)
-    {
-        bool all = true;
-        for (int q = 0; q < 8; ++q) all = all && m.v[q];
-        return all;
-    }
-};
 
 }  // namespace
 }  // namespace facetry::stage_kernel

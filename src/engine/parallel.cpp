@@ -87,12 +87,41 @@ public:
     ~Pool()
     {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            started_.wait(lock, [&] { return starting_ == 0; });
             stopping_ = true;
         }
         wake_.notify_all();
         for (auto& t : workers_) {
             t.join();
+        }
+    }
+
+    // Makes workers until there are `wanted`. The pool's lock is not held while a thread is
+    // made, so the workers already there go on taking jobs, and two callers share the making.
+    void EnsureWorkers(std::size_t wanted)
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (workers_.size() + starting_ >= wanted) {
+                    return;
+                }
+                ++starting_;
+            }
+            std::thread worker;
+            try {
+                worker = std::thread([this] { WorkerLoop(); });
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                --starting_;
+                started_.notify_all();
+                throw;
+            }
+            std::lock_guard lock(mutex_);
+            workers_.push_back(std::move(worker));
+            --starting_;
+            started_.notify_all();
         }
     }
 
@@ -118,14 +147,6 @@ public:
 
 private:
     Pool() = default;
-
-    void EnsureWorkers(std::size_t wanted)
-    {
-        std::lock_guard lock(mutex_);
-        while (workers_.size() < wanted) {
-            workers_.emplace_back([this] { WorkerLoop(); });
-        }
-    }
 
     // The newest job first: inner loops of a running item finish before new outer items start.
     Job* TakeJob()
@@ -163,10 +184,12 @@ private:
         }
     }
 
-    std::mutex mutex_;  // guards jobs_, workers_, stopping_
+    std::mutex mutex_;  // guards jobs_, workers_, starting_, stopping_
     std::condition_variable wake_;
+    std::condition_variable started_;  // a worker that was being made is in workers_
     std::vector<Job*> jobs_;
     std::vector<std::thread> workers_;
+    std::size_t starting_ = 0;  // workers being made, not yet in workers_
     bool stopping_ = false;
 };
 
@@ -180,6 +203,14 @@ std::size_t ParallelThreadLimit()
 void SetParallelThreadLimit(std::size_t threads)
 {
     gThreadLimit.store(std::max<std::size_t>(threads, 1), std::memory_order_relaxed);
+}
+
+void StartParallelWorkers()
+{
+    const std::size_t threads = ParallelThreadLimit();
+    if (threads > 1) {
+        Pool::Instance().EnsureWorkers(threads - 1);
+    }
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body)

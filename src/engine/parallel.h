@@ -13,6 +13,11 @@ namespace facetry {
 // result never depends on how the items were spread over threads.
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
+// Makes the pool's worker threads now, up to the thread limit, so that the first ParallelFor
+// finds them there instead of making them first. ParallelFor makes whatever it lacks itself;
+// this only moves the work to a thread that has nothing else to do. Safe beside running loops.
+void StartParallelWorkers();
+
 // The number of threads (caller included) that one ParallelFor may use. Defaults to the
 // number of processors the process may run on (its affinity); 1 runs every loop inline on the
 // caller. Meant for benchmarks and tests.

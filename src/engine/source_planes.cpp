@@ -331,10 +331,16 @@ void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& i
 Magick::Image CreateImageFromRgbaBuffer(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                         std::uint32_t height)
 {
-    Magick::Image image(Magick::Geometry(width, height), TransparentBlack());
+    if (rgba.size() < static_cast<std::size_t>(width) * height * 4) {
+        throw std::invalid_argument("RGBA buffer is smaller than the image.");
+    }
+    // The options a blank canvas of that size would have left (they go with the image to its
+    // writer); the pixels are made straight from the buffer, without painting a canvas first.
+    Magick::Image image;
+    image.size(Magick::Geometry(width, height));
     image.backgroundColor(TransparentBlack());
+    ReadRgbaPixels(image, width, height, rgba.data());
     EnsureSrgbRgba8(image);
-    ApplyRgbaBufferToImage(rgba, image);
     return image;
 }
 

@@ -13,4 +13,11 @@ namespace facetry {
 RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t size);
 Magick::Image RenderUpscaledFrame(const SourceOklabImage& source, std::uint32_t size);
 
+// Which lanes compute the frame: eight output pixels at a time, in plain loops (Portable) or in
+// SSE2 or AVX registers; every choice gives the same bytes. Auto takes the widest the processor
+// has, and an unavailable choice falls back to the next narrower one.
+enum class UpscaleKernel { Auto, Portable, Sse2, Avx };
+bool IsUpscaleKernelAvailable(UpscaleKernel kernel);
+RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t size, UpscaleKernel kernel);
+
 }  // namespace facetry

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,28 @@ TEST(ParallelFor, NestedCallsComplete)
             });
         });
     });
+    for (auto& h : hits) {
+        EXPECT_EQ(h.load(), 1);
+    }
+}
+
+// Workers made ahead of the loops, by another thread while loops run, are the same workers: every
+// index still runs once, and later loops use them.
+TEST(ParallelFor, WorkersStartedAheadJoinTheLoops)
+{
+    ThreadLimitGuard guard(24);  // more workers than earlier tests made, so that some are new
+    std::thread starter([] { StartParallelWorkers(); });
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::atomic<int>> hits(300);
+        ParallelFor(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            ASSERT_EQ(hits[i].load(), 1) << "round " << round << " index " << i;
+        }
+    }
+    starter.join();
+    StartParallelWorkers();  // all there already: nothing to do
+    std::vector<std::atomic<int>> hits(1000);
+    ParallelFor(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
     for (auto& h : hits) {
         EXPECT_EQ(h.load(), 1);
     }

@@ -287,4 +287,163 @@ RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCur
     return out;
 }
 
+namespace {
+
+struct UpscaleAxisSample {
+    int nearest[2];
+    int taps[4];
+    float frac;
+    float weights[4];
+};
+
+UpscaleAxisSample SampleUpscaleAxis(int index, int sourceLength, std::uint32_t size)
+{
+    UpscaleAxisSample s{};
+    const float pos = (static_cast<float>(index) + 0.5f) * static_cast<float>(sourceLength) / static_cast<float>(size) - 0.5f;
+    const float floorPos = std::floor(pos);
+    const int base = static_cast<int>(floorPos);
+    s.frac = pos - floorPos;
+    ComputeCatmullRomWeights(s.frac, s.weights);
+    const int last = sourceLength - 1;
+    s.nearest[0] = std::clamp(base, 0, last);
+    s.nearest[1] = std::clamp(base + 1, 0, last);
+    for (int t = 0; t < 4; ++t) {
+        s.taps[t] = std::clamp(base - 1 + t, 0, last);
+    }
+    return s;
+}
+
+float UpscaleCurveBetween(float v, float lo, float hi, float p)
+{
+    const float t = std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f);
+    return lo + ApplySymmetricSCurve(t, p) * (hi - lo);
+}
+
+}  // namespace
+
+RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t size)
+{
+    const int W = source.Width;
+    const int H = source.Height;
+    const auto n = static_cast<std::size_t>(size);
+    RgbaBuffer out;
+    out.Width = static_cast<std::int32_t>(size);
+    out.Height = static_cast<std::int32_t>(size);
+    out.Pixels.assign(n * n * 4, 0);
+    const float r = static_cast<float>(size) / static_cast<float>(std::max(1, std::min(W, H))) - 1.0f;
+    const float lightnessPower = std::clamp(1.0f + 0.14f * r, 1.05f, 1.38f);
+    const float alphaPower = std::clamp(1.0f + 0.16f * r, 1.06f, 1.42f);
+    const float chromaGain = std::clamp(1.0f + 0.02f * r, 1.01f, 1.08f);
+    if (W <= 0 || H <= 0) {
+        return out;
+    }
+    auto at = [W](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x); };
+    auto min4 = [](float a, float b, float c, float d) { return std::min(std::min(a, b), std::min(c, d)); };
+    auto max4 = [](float a, float b, float c, float d) { return std::max(std::max(a, b), std::max(c, d)); };
+    const float* Lp = source.L.data();
+    const float* Ap = source.A.data();
+    const float* Bp = source.B.data();
+    const float* Alp = source.Alpha.data();
+    for (std::size_t y = 0; y < n; ++y) {
+        const UpscaleAxisSample row = SampleUpscaleAxis(static_cast<int>(y), H, size);
+        const float fy = row.frac;
+        for (std::size_t x = 0; x < n; ++x) {
+            const UpscaleAxisSample col = SampleUpscaleAxis(static_cast<int>(x), W, size);
+            const float fx = col.frac;
+            const std::size_t i00 = at(col.nearest[0], row.nearest[0]);
+            const std::size_t i10 = at(col.nearest[1], row.nearest[0]);
+            const std::size_t i01 = at(col.nearest[0], row.nearest[1]);
+            const std::size_t i11 = at(col.nearest[1], row.nearest[1]);
+            const float a00 = Alp[i00], a10 = Alp[i10], a01 = Alp[i01], a11 = Alp[i11];
+            const float aMin = min4(a00, a10, a01, a11);
+            const float aMax = max4(a00, a10, a01, a11);
+            if (aMax <= 0.01f) {
+                continue;
+            }
+            const float L00 = Lp[i00], L10 = Lp[i10], L01 = Lp[i01], L11 = Lp[i11];
+            const float A00 = Ap[i00], A10 = Ap[i10], A01 = Ap[i01], A11 = Ap[i11];
+            const float B00 = Bp[i00], B10 = Bp[i10], B01 = Bp[i01], B11 = Bp[i11];
+            const float Lmin = min4(L00, L10, L01, L11), Lmax = max4(L00, L10, L01, L11);
+            const float Amin = min4(A00, A10, A01, A11), Amax = max4(A00, A10, A01, A11);
+            const float Bmin = min4(B00, B10, B01, B11), Bmax = max4(B00, B10, B01, B11);
+
+            float alphaSum = 0, sumWc = 0, sumL = 0, sumA = 0, sumB = 0;
+            for (int ty = 0; ty < 4; ++ty) {
+                for (int tx = 0; tx < 4; ++tx) {
+                    const std::size_t t = at(col.taps[tx], row.taps[ty]);
+                    const float w = row.weights[ty] * col.weights[tx];
+                    const float alpha = Alp[t];
+                    alphaSum += alpha * w;
+                    const float wc = w * std::max(0.05f, alpha);
+                    sumL += wc * Lp[t];
+                    sumA += wc * Ap[t];
+                    sumB += wc * Bp[t];
+                    sumWc += wc;
+                }
+            }
+            float L, a, b;
+            if (sumWc > 0.00001f) {
+                L = sumL / sumWc;
+                a = sumA / sumWc;
+                b = sumB / sumWc;
+            } else {
+                L = (L00 + L10 + L01 + L11) / 4;
+                a = (A00 + A10 + A01 + A11) / 4;
+                b = (B00 + B10 + B01 + B11) / 4;
+            }
+            float alpha = std::clamp(alphaSum, aMin, aMax);
+            L = std::clamp(L, Lmin, Lmax);
+            a = std::clamp(a, Amin, Amax);
+            b = std::clamp(b, Bmin, Bmax);
+
+            const float dMain = std::fabs(L00 - L11) + 0.8f * std::fabs(a00 - a11);
+            const float dAnti = std::fabs(L10 - L01) + 0.8f * std::fabs(a10 - a01);
+            const float diagonal = std::fabs(dMain - dAnti);
+            if (diagonal > 0.04f) {
+                const float k = std::clamp((diagonal - 0.04f) * 1.6f, 0.0f, 0.45f);
+                float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+                if (dAnti > dMain) {
+                    const float G = portable_math::Exp(-((fx - fy) * (fx - fy)) / 0.18f) * k;
+                    const float mid = (fx + fy) / 2;
+                    w00 += (1 - mid) * G;
+                    w11 += mid * G;
+                } else {
+                    const float G = portable_math::Exp(-((fx + fy - 1) * (fx + fy - 1)) / 0.18f) * k;
+                    w10 += (fx + 1 - fy) / 2 * G;
+                    w01 += (fy + 1 - fx) / 2 * G;
+                }
+                const float dirAlpha = (a00 * w00 + a10 * w10 + a01 * w01 + a11 * w11) / (w00 + w10 + w01 + w11);
+                const float p00 = std::max(0.05f, a00) * w00;
+                const float p10 = std::max(0.05f, a10) * w10;
+                const float p01 = std::max(0.05f, a01) * w01;
+                const float p11 = std::max(0.05f, a11) * w11;
+                const float sumP = p00 + p10 + p01 + p11;
+                const float dirL = (L00 * p00 + L10 * p10 + L01 * p01 + L11 * p11) / sumP;
+                const float dirA = (A00 * p00 + A10 * p10 + A01 * p01 + A11 * p11) / sumP;
+                const float dirB = (B00 * p00 + B10 * p10 + B01 * p01 + B11 * p11) / sumP;
+                alpha = alpha + (dirAlpha - alpha) * k;
+                L = L + (dirL - L) * k;
+                a = a + (dirA - a) * k;
+                b = b + (dirB - b) * k;
+            }
+
+            if (Lmax - Lmin > 0.03f) {
+                L = UpscaleCurveBetween(L, Lmin, Lmax, lightnessPower);
+            }
+            if (aMax - aMin > 0.05f) {
+                alpha = UpscaleCurveBetween(alpha, aMin, aMax, alphaPower);
+            }
+
+            const float alphaByte = std::clamp(std::nearbyint(alpha * 255.0f), 0.0f, 255.0f);
+            if (alphaByte <= 10.0f) {
+                continue;
+            }
+            std::uint8_t* px = out.Pixels.data() + 4 * (y * n + x);
+            OklabToRgb(L, a * chromaGain, b * chromaGain, px[0], px[1], px[2]);
+            px[3] = static_cast<std::uint8_t>(alphaByte);
+        }
+    }
+    return out;
+}
+
 }  // namespace facetry::reference

@@ -17,4 +17,7 @@ SourceOklabImage EvaluateOklabStage(const SourceOklabImage& source, std::uint32_
 
 RgbaBuffer ConvertOklabStageToRgba(const SourceOklabImage& stage, float alphaCurve);
 
+// The edge-aware Catmull-Rom enlargement, one output pixel at a time.
+RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t size);
+
 }  // namespace facetry::reference

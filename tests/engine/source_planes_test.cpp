@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -159,6 +160,41 @@ TEST(SourceImage, CreateFromBufferRoundTripsEveryByte)
     EXPECT_EQ(image.depth(), 8u);
     EXPECT_EQ(image.colorSpace(), Magick::sRGBColorspace);
     EXPECT_EQ(Export(image), rgba);
+}
+
+// The image is made straight from the buffer, not painted over a blank canvas as it once was;
+// what the image library writes of it must not tell the two apart, in an icon (its bitmap and its
+// PNG entries) or as a PNG of its own.
+TEST(SourceImage, CreateFromBufferWritesWhatAPaintedCanvasWrites)
+{
+    using MagickCore::Quantum;
+    for (const int side : {1, 7, 48, 256}) {
+        const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(side, side, static_cast<std::uint32_t>(side));
+        Magick::Image painted(Magick::Geometry(static_cast<std::size_t>(side), static_cast<std::size_t>(side)),
+                              Magick::Color(0, 0, 0, QuantumRange));
+        painted.backgroundColor(Magick::Color(0, 0, 0, QuantumRange));
+        EnsureSrgbRgba8(painted);
+        ApplyRgbaBufferToImage(rgba, painted);
+        Magick::Image made = CreateImageFromRgbaBuffer(rgba, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side));
+        for (const char* format : {"ICO", "PNG"}) {
+            Magick::Image a = painted;
+            Magick::Image b = made;
+            Magick::Blob blobA, blobB;
+            a.magick(format);
+            b.magick(format);
+            a.defineValue("png", "format", "png32");
+            b.defineValue("png", "format", "png32");
+            a.write(&blobA);
+            b.write(&blobB);
+            ASSERT_EQ(blobA.length(), blobB.length()) << side << " " << format;
+            EXPECT_EQ(std::memcmp(blobA.data(), blobB.data(), blobA.length()), 0) << side << " " << format;
+        }
+    }
+}
+
+TEST(SourceImage, CreateFromAShortBufferIsRefused)
+{
+    EXPECT_THROW(CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(2 * 2 * 4 - 1, 255), 2, 2), std::invalid_argument);
 }
 
 // Pixels the image library cannot hold (here a row wider than it accepts; in a conversion, a

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
+#include "engine/parallel.h"
+#include "reference_engine.h"
 #include "support/test_images.h"
 
 namespace facetry {
@@ -147,6 +149,84 @@ TEST(Upscaler, AlphaEdgeIsSteepenedAndBounded)
         EXPECT_EQ(PixelAt(out, 0, y)[3], 255);
         EXPECT_EQ(PixelAt(out, 29, y)[3], 0);
     }
+}
+
+// Diagonal bands of two colours, and of clear and opaque, running both ways: every output pixel
+// near a band's edge takes the diagonal blend, along one diagonal or the other.
+std::vector<std::uint8_t> MakeDiagonalBandsRgba(int width, int height)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool light = ((x + y) / 3) % 2 == 0;
+            const bool opaque = ((x - y + 64) / 4) % 3 != 0;
+            const std::array<std::uint8_t, 4> px{static_cast<std::uint8_t>(light ? 240 : 30), static_cast<std::uint8_t>(light ? 200 : 60),
+                                                 static_cast<std::uint8_t>(light ? 40 : 150), static_cast<std::uint8_t>(opaque ? 255 : (x % 2) * 20)};
+            rgba.insert(rgba.end(), px.begin(), px.end());
+        }
+    }
+    return rgba;
+}
+
+struct SourceCase {
+    const char* name;
+    std::vector<std::uint8_t> rgba;
+    int width, height;
+};
+
+std::vector<SourceCase> SourcesOfEveryKind()
+{
+    std::vector<SourceCase> sources;
+    for (int side : {1, 2, 3, 5, 9, 16, 33, 64, 100, 255}) {
+        sources.push_back({"icon", test::MakeIconRgba(side, side, static_cast<std::uint32_t>(side)), side, side});
+    }
+    for (int side : {3, 7, 40, 90, 150}) {
+        sources.push_back({"noise", test::MakeNoiseRgba(side, side, static_cast<std::uint32_t>(side)), side, side});
+    }
+    sources.push_back({"diagonal bands", MakeDiagonalBandsRgba(21, 21), 21, 21});
+    sources.push_back({"diagonal bands", MakeDiagonalBandsRgba(64, 64), 64, 64});
+    sources.push_back({"strip", test::MakeIconRgba(300, 7, 8), 300, 7});
+    sources.push_back({"strip", test::MakeIconRgba(1, 40, 9), 1, 40});
+    sources.push_back({"strip", test::MakeNoiseRgba(40, 3, 10), 40, 3});
+    sources.push_back({"faint", test::MakeUniformRgba(6, 6, 200, 100, 50, 3), 6, 6});
+    return sources;
+}
+
+// The frame is computed in lanes of eight output pixels, in plain loops or SSE2 or AVX registers,
+// and spread over threads; every pixel must still be the byte the one-pixel-at-a-time form gives,
+// at every size above the source's shorter side, with every kernel, on one thread and on many.
+TEST(Upscaler, EveryKernelEqualsThePlainFormByteForByte)
+{
+    const std::uint32_t sizes[] = {2, 7, 8, 9, 16, 17, 24, 31, 48, 64, 72, 96, 101, 128, 200, 255, 256};
+    const std::size_t threadLimit = ParallelThreadLimit();
+    int compared = 0;
+    for (const SourceCase& c : SourcesOfEveryKind()) {
+        const SourceOklabImage source = PlanesOf(c.rgba, c.width, c.height);
+        for (const std::uint32_t size : sizes) {
+            if (size <= static_cast<std::uint32_t>(std::min(c.width, c.height))) {
+                continue;
+            }
+            const RgbaBuffer expected = reference::RenderUpscaledPixels(source, size);
+            for (const UpscaleKernel kernel :
+                 {UpscaleKernel::Auto, UpscaleKernel::Avx, UpscaleKernel::Sse2, UpscaleKernel::Portable}) {
+                if (!IsUpscaleKernelAvailable(kernel)) {
+                    continue;
+                }
+                for (const std::size_t threads : {std::size_t{1}, threadLimit}) {
+                    SetParallelThreadLimit(threads);
+                    const RgbaBuffer actual = RenderUpscaledPixels(source, size, kernel);
+                    SetParallelThreadLimit(threadLimit);
+                    ASSERT_EQ(actual.Width, expected.Width);
+                    ASSERT_EQ(actual.Height, expected.Height);
+                    ASSERT_EQ(actual.Pixels, expected.Pixels) << c.name << " " << c.width << "x" << c.height << " to "
+                                                              << size << ", kernel " << static_cast<int>(kernel)
+                                                              << ", threads " << threads;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 400);
 }
 
 TEST(Upscaler, ImageFormHoldsTheSamePixels)
