@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -618,12 +620,48 @@ TEST_F(MainWindowTest, OnlyALeftPressOpensTheFilePickerOnce)
     QTest::mousePress(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     QTest::mouseRelease(window_->Window(), Qt::LeftButton, Qt::NoModifier, inZone);
     EXPECT_TRUE(window_->IsFilePickerOpen());
-    QFileDialog* picker = window_->OpenPicker();
+    QFileDialog* picker = test::WaitForOpenPicker(*window_);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::FilePickerTitle()));
     picker->reject();
     EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusBadgeText(), QStringLiteral("READY"));
+}
+
+// Click after click opens the picker, however short the click: the press right after the
+// pointer's arrival and the release right after it, or the button held until the picker is up
+// (the release then goes to a window the picker blocks). The zone is never left pressed.
+TEST_F(MainWindowTest, EveryLeftClickOnTheDropZoneOpensThePicker)
+{
+    OpenWindow(engine_);
+    QQuickWindow* window = window_->Window();
+    const QPoint inZone = CentreInWindow(window_->DropZone());
+    std::vector<QQuickItem*> items;
+    CollectItems(window_->DropZone(), items);
+    std::vector<QQuickItem*> clickAreas;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(clickAreas),
+                 [](QQuickItem* item) { return item->inherits("QQuickMouseArea"); });
+    ASSERT_EQ(clickAreas.size(), 1u);
+    int round = 0;
+    for (const bool held : {false, false, false, false, false, true, true, false, false}) {
+        SCOPED_TRACE(testing::Message() << "click " << ++round << (held ? ", held" : ", short"));
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTest::mouseMove(window, inZone);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inZone);
+        QFileDialog* picker = nullptr;
+        if (held) {
+            picker = test::WaitForOpenPicker(*window_);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inZone);
+        if (!held) {
+            picker = test::WaitForOpenPicker(*window_);
+        }
+        ASSERT_NE(picker, nullptr);
+        picker->reject();
+        ASSERT_TRUE(test::WaitUntilItHasTheKeyboardAgain(window));
+        EXPECT_FALSE(window_->IsFilePickerOpen());
+        EXPECT_FALSE(clickAreas.front()->property("pressed").toBool());
+    }
 }
 
 // --- language ---------------------------------------------------------------------------

@@ -192,8 +192,9 @@ TEST_F(PickerTest, SeveralPicturesChosenWithClicksAndKeysAreConvertedTogether)
 
     // The next picker opens where this one was left.
     window_->OnDropZonePointerPressed(Qt::LeftButton);
-    ASSERT_NE(window_->OpenPicker(), nullptr);
-    EXPECT_EQ(window_->OpenPicker()->directory().absolutePath(), QFileInfo(folder_.path()).absoluteFilePath());
+    QFileDialog* next = test::WaitForOpenPicker(*window_);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->directory().absolutePath(), QFileInfo(folder_.path()).absoluteFilePath());
 }
 
 TEST_F(PickerTest, CancellingChangesNothing)

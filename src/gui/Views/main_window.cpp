@@ -346,6 +346,21 @@ void MainWindow::OnDropZonePointerPressed(int button)
         return;
     }
     filePickerOpen_ = true;
+    // The picker opens once the press (or key) that asked for it has been delivered, not from
+    // inside its delivery. Shown there, the modal picker makes Qt send this window a Leave and
+    // hover events at once; in Qt 6.4 those rewrite the state of the press still being delivered
+    // (the event shares its point with the pointer's own record), and Qt Quick then gives the
+    // drop zone's click area, which has taken the press, no pointer grab. Nothing ever ends that
+    // press: its release reaches a blocked window and is dropped, and the window losing the
+    // keyboard ends grabs only. The zone would ignore every later left press.
+    QMetaObject::invokeMethod(this, &MainWindow::OpenFilePicker, Qt::QueuedConnection);
+}
+
+void MainWindow::OpenFilePicker()
+{
+    if (!filePickerOpen_) {
+        return;  // settled meanwhile (OnFilesPicked)
+    }
     QPointer<MainWindow> self(this);
     picker_ = OpenImageFilesPicker(window_.get(), Text(Strings::FilePickerTitle()), FilePickerFilters(),
                                    [self](const QList<QUrl>& files) {

@@ -89,6 +89,8 @@ public:
     void OnDrop(QDropEvent* event);
     bool OnKeyDown(QKeyEvent* event);
     // Pointer press on the drop zone that no button inside it took (`button` is a Qt::MouseButton).
+    // A left press sets the picker-open flag at once; the picker itself comes up as soon as the
+    // press has been delivered.
     Q_INVOKABLE void OnDropZonePointerPressed(int button);
 
     // Called when the pickers close, with what was chosen (nothing when cancelled).
@@ -110,6 +112,7 @@ private:
     void SetDragOver(bool value);
     void CentreFrame();
     QStringList FilePickerFilters() const;
+    void OpenFilePicker();
 
     QQmlEngine& engine_;
     QQmlPropertyMap* texts_ = nullptr;
