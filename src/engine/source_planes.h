@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -68,12 +69,17 @@ void EnsureSrgbRgba8(Magick::Image& image);
 // 8-neighbours, ring by ring, at most 8 rings deep. Alpha bytes are never changed.
 void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height);
 
+// Told after each band of rows a buffer pass has finished, with the number of rows in it.
+// Bands finish on several threads at once, in any order. Whatever it throws ends the pass
+// (the bands already begun are finished first) and is thrown on.
+using RowsDone = std::function<void(std::size_t rows)>;
+
 // Oklab L, a, b and alpha (A / 255) planes of an RGBA buffer.
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
-                         SourceOklabImage& planes);
+                         SourceOklabImage& planes, const RowsDone& rowsDone = {});
 
 // Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
-void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba);
+void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone = {});
 
 // Bleeds colour under (nearly) transparent pixels of `rgba` and fills `planes` from the result.
 void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
