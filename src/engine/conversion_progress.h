@@ -23,6 +23,11 @@ enum class ConversionStage {
 // throw.
 using ConversionProgress = std::function<void(ConversionStage stage, std::size_t done, std::size_t total)>;
 
+// Told after each band of rows a pass over a picture has finished, with the number of rows in
+// it. Bands finish on several threads at once, in any order. Whatever it throws ends the pass
+// (the bands already begun are finished first) and is thrown on.
+using RowsDone = std::function<void(std::size_t rows)>;
+
 // One conversion's reports and its caller's stop request, shared by every thread working on it.
 class ConversionTracker {
 public:

@@ -94,8 +94,8 @@ Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTrack
     return master;
 }
 
-// Told the rows of the mask's composite while the shape is put on the master (its drawing
-// tells nothing until it is done), and asked whether to go on.
+// Told the rows of the mask's composite while the shape is put on the master, and asked
+// whether to go on.
 struct MaskWatch {
     const StageMeter* Meter;
     std::size_t CompositePart;
@@ -119,9 +119,15 @@ void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMe
 {
     MaskWatch watch{&preparing, 1, &tracker};
     preparing.Begin(0);
+    // A non-square picture is cropped to its shorter side first.
+    const std::size_t side = std::min(master.columns(), master.rows());
+    std::atomic<std::size_t> rows{0};
     MagickCore::SetImageProgressMonitor(master.image(), WatchMaskRows, &watch);
     try {
-        ApplyShapeMask(master, shape);
+        ApplyShapeMask(master, shape, [&](std::size_t band) {
+            preparing.Report(0, rows += band, side);
+            tracker.ThrowIfStopRequested();
+        });
     } catch (...) {
         MagickCore::SetImageProgressMonitor(master.image(), nullptr, nullptr);
         throw;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -10,6 +9,7 @@
 
 #include <Magick++.h>
 
+#include "engine/conversion_progress.h"
 #include "engine/rgba_buffer.h"
 
 namespace facetry {
@@ -68,11 +68,6 @@ void EnsureSrgbRgba8(Magick::Image& image);
 // Replaces the colour of every pixel with alpha <= 12 by the truncated mean of its coloured
 // 8-neighbours, ring by ring, at most 8 rings deep. Alpha bytes are never changed.
 void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height);
-
-// Told after each band of rows a buffer pass has finished, with the number of rows in it.
-// Bands finish on several threads at once, in any order. Whatever it throws ends the pass
-// (the bands already begun are finished first) and is thrown on.
-using RowsDone = std::function<void(std::size_t rows)>;
 
 // Oklab L, a, b and alpha (A / 255) planes of an RGBA buffer.
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
