@@ -75,6 +75,10 @@ constexpr std::size_t kExportCost = 5;
 constexpr std::size_t kBleedCost = 4;
 constexpr std::size_t kPlanesCost = 19;
 
+// The parts of the preparing stage of a shaped icon begin with the mask's two.
+constexpr std::size_t kMaskDrawPart = 0;
+constexpr std::size_t kMaskCompositePart = 1;
+
 // The file's bytes, then its decoded first frame, told as one stage.
 Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTracker& tracker)
 {
@@ -117,15 +121,15 @@ MagickCore::MagickBooleanType WatchMaskRows(const char* tag, const MagickCore::M
 void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMeter& preparing,
                            ConversionTracker& tracker)
 {
-    MaskWatch watch{&preparing, 1, &tracker};
-    preparing.Begin(0);
+    MaskWatch watch{&preparing, kMaskCompositePart, &tracker};
+    preparing.Begin(kMaskDrawPart);
     // A non-square picture is cropped to its shorter side first.
     const std::size_t side = std::min(master.columns(), master.rows());
     std::atomic<std::size_t> rows{0};
     MagickCore::SetImageProgressMonitor(master.image(), WatchMaskRows, &watch);
     try {
         ApplyShapeMask(master, shape, [&](std::size_t band) {
-            preparing.Report(0, rows += band, side);
+            preparing.Report(kMaskDrawPart, rows += band, side);
             tracker.ThrowIfStopRequested();
         });
     } catch (...) {
@@ -161,7 +165,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
         costs.insert(costs.begin(), {kMaskDrawCost, kMaskCompositeCost});
     }
     const StageMeter preparing(tracker, ConversionStage::Preparing, std::move(costs));
-    const std::size_t exportPart = shaped ? 2 : 0;
+    const std::size_t exportPart = shaped ? kMaskCompositePart + 1 : 0;
     preparing.Begin(0);
     master.autoOrient();
     EnsureSrgbRgba8(master);

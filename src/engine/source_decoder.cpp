@@ -197,9 +197,4 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
     return image;
 }
 
-Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
-{
-    return DecodeFirstFrame(ReadSourcePicture(inputPath));
-}
-
 }  // namespace facetry

@@ -5,7 +5,6 @@
 // and a limit on the processor time the decoding may take.
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 
 #include <Magick++.h>
@@ -15,9 +14,6 @@
 #include "engine/source_file.h"
 
 namespace facetry {
-
-// The picture at `inputPath` read through ReadSourcePicture and decoded by DecodeFirstFrame.
-Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath);
 
 // Told that `done` of the picture's `total` rows (or passes, for an interlaced one) are
 // decoded; answers whether to go on. Must not throw: it is called from inside the decoders.
