@@ -65,19 +65,21 @@ bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
     return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
 }
 
-// The rough costs of the parts of the reading and preparing stages, in tenths of a second
-// for a 4096 x 4096 picture on a busy machine. They only share out each stage's count.
-constexpr std::size_t kReadFileCost = 1;
-constexpr std::size_t kDecodeCost = 9;
-constexpr std::size_t kMaskDrawCost = 16;
+// The rough costs of the parts of the reading and preparing stages, in hundredths of a second
+// for a 4096 x 4096 picture on an idle machine. They only share out each stage's count.
+constexpr std::size_t kReadFileCost = 2;
+constexpr std::size_t kDecodeCost = 45;
+constexpr std::size_t kMaskCanvasCost = 4;
+constexpr std::size_t kMaskDrawCost = 70;  // 50 for the rounded square, 90 for the circle
 constexpr std::size_t kMaskCompositeCost = 6;
 constexpr std::size_t kExportCost = 5;
-constexpr std::size_t kBleedCost = 4;
-constexpr std::size_t kPlanesCost = 19;
+constexpr std::size_t kBleedCost = 5;
+constexpr std::size_t kPlanesCost = 16;
 
-// The parts of the preparing stage of a shaped icon begin with the mask's two.
-constexpr std::size_t kMaskDrawPart = 0;
-constexpr std::size_t kMaskCompositePart = 1;
+// The parts of the preparing stage of a shaped icon begin with the mask's three.
+constexpr std::size_t kMaskCanvasPart = 0;
+constexpr std::size_t kMaskDrawPart = 1;
+constexpr std::size_t kMaskCompositePart = 2;
 
 // The file's bytes, then its decoded first frame, told as one stage.
 Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTracker& tracker)
@@ -122,14 +124,11 @@ void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMe
                            ConversionTracker& tracker)
 {
     MaskWatch watch{&preparing, kMaskCompositePart, &tracker};
-    preparing.Begin(kMaskDrawPart);
-    // A non-square picture is cropped to its shorter side first.
-    const std::size_t side = std::min(master.columns(), master.rows());
-    std::atomic<std::size_t> rows{0};
+    preparing.Begin(kMaskCanvasPart);
     MagickCore::SetImageProgressMonitor(master.image(), WatchMaskRows, &watch);
     try {
-        ApplyShapeMask(master, shape, [&](std::size_t band) {
-            preparing.Report(kMaskDrawPart, rows += band, side);
+        ApplyShapeMask(master, shape, [&](MaskStep step) {
+            preparing.Begin(step == MaskStep::CanvasReady ? kMaskDrawPart : kMaskCompositePart);
             tracker.ThrowIfStopRequested();
         });
     } catch (...) {
@@ -162,7 +161,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     const bool shaped = shape != IconShape::Square;
     std::vector<std::size_t> costs{kExportCost, kBleedCost, kPlanesCost};
     if (shaped) {
-        costs.insert(costs.begin(), {kMaskDrawCost, kMaskCompositeCost});
+        costs.insert(costs.begin(), {kMaskCanvasCost, kMaskDrawCost, kMaskCompositeCost});
     }
     const StageMeter preparing(tracker, ConversionStage::Preparing, std::move(costs));
     const std::size_t exportPart = shaped ? kMaskCompositePart + 1 : 0;

@@ -10,20 +10,6 @@ namespace {
 
 constexpr double kCornerRadiusFraction = 0.2;
 
-// Rows of the mask drawn as one piece. Drawing the outline of a large picture takes the
-// library a second or more; drawn a band at a time, each on a canvas of its own, it tells how
-// far it is and can be stopped between bands. Fewer rows a band would cost more in all (each
-// band traces the whole outline again); a band's canvas of 256 rows holds 8 MiB at 4096
-// pixels wide, a little beside the master and the mask.
-constexpr std::size_t kMaskBandRows = 256;
-
-Magick::Image TransparentCanvas(std::size_t width, std::size_t height)
-{
-    Magick::Image canvas(Magick::Geometry(width, height), Magick::Color("rgba(0,0,0,0)"));
-    canvas.matte(true);
-    return canvas;
-}
-
 // Offset that ImageMagick's centre gravity gives a region of `inner` inside `outer`.
 ::ssize_t CenterOffset(std::size_t outer, std::size_t inner)
 {
@@ -42,17 +28,9 @@ void CropToCenteredSquare(Magick::Image& image)
     image.repage();
 }
 
-// The outline for a width x height image, moved up by `firstRow` rows: drawn on a canvas that
-// begins at that row of the image. The move is exact (whole rows), and the library's fill of a
-// pixel depends only on where it lies relative to the outline, so a band of the mask comes out
-// as the same rows of the whole mask.
-std::list<Magick::Drawable> ShapeDrawing(IconShape shape, std::size_t width, std::size_t height,
-                                         std::size_t firstRow = 0)
+std::list<Magick::Drawable> ShapeDrawing(IconShape shape, std::size_t width, std::size_t height)
 {
     std::list<Magick::Drawable> drawing;
-    if (firstRow != 0) {
-        drawing.emplace_back(Magick::DrawableTranslation(0.0, -static_cast<double>(firstRow)));
-    }
     drawing.emplace_back(Magick::DrawableFillColor(Magick::Color("white")));
     const double w = static_cast<double>(width);
     const double h = static_cast<double>(height);
@@ -78,14 +56,7 @@ std::list<Magick::Drawable> ShapeDrawing(IconShape shape, std::size_t width, std
 
 }  // namespace
 
-Magick::Image DrawWholeShapeMask(IconShape shape, std::size_t width, std::size_t height)
-{
-    Magick::Image mask = TransparentCanvas(width, height);
-    mask.draw(ShapeDrawing(shape, width, height));
-    return mask;
-}
-
-void ApplyShapeMask(Magick::Image& image, IconShape shape, const RowsDone& rowsDrawn)
+void ApplyShapeMask(Magick::Image& image, IconShape shape, const std::function<void(MaskStep)>& stepDone)
 {
     if (shape == IconShape::Square) {
         return;
@@ -97,23 +68,18 @@ void ApplyShapeMask(Magick::Image& image, IconShape shape, const RowsDone& rowsD
 
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
-    Magick::Image mask;
-    if (height <= kMaskBandRows) {
-        mask = DrawWholeShapeMask(shape, width, height);
-        if (rowsDrawn) {
-            rowsDrawn(height);
-        }
-    } else {
-        mask = TransparentCanvas(width, height);
-        for (std::size_t firstRow = 0; firstRow < height; firstRow += kMaskBandRows) {
-            const std::size_t rows = std::min(kMaskBandRows, height - firstRow);
-            Magick::Image band = TransparentCanvas(width, rows);
-            band.draw(ShapeDrawing(shape, width, height, firstRow));
-            mask.composite(band, 0, static_cast<::ssize_t>(firstRow), MagickCore::CopyCompositeOp);
-            if (rowsDrawn) {
-                rowsDrawn(rows);
-            }
-        }
+    // The library draws the outline in one go and tells nothing while it does: for a large
+    // picture that is the longest quiet step of a conversion (about a second at 4096 x 4096).
+    // Drawn a band of rows at a time it would be the same pixels, but each band costs nearly
+    // as much as the whole.
+    Magick::Image mask(Magick::Geometry(width, height), Magick::Color("rgba(0,0,0,0)"));
+    mask.matte(true);
+    if (stepDone) {
+        stepDone(MaskStep::CanvasReady);
+    }
+    mask.draw(ShapeDrawing(shape, width, height));
+    if (stepDone) {
+        stepDone(MaskStep::OutlineDrawn);
     }
 
     if (!image.matte()) {

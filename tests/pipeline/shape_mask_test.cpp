@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace facetry {
@@ -72,55 +71,19 @@ TEST(ShapeMaskTest, RoundedKeepsASquareImageAndRoundsItsCorners)
     EXPECT_EQ(PixelAt(image, 128, 128).g, 128) << "colours are kept";
 }
 
-std::vector<std::uint8_t> RgbaOf(const Magick::Image& image)
+// The mask's steps are told in order; what the callback throws ends the masking there, the
+// picture's alpha untouched.
+TEST(ShapeMaskTest, StepsAreToldInOrderAndAThrowEndsTheMasking)
 {
-    std::vector<std::uint8_t> pixels(image.columns() * image.rows() * 4);
-    const_cast<Magick::Image&>(image).write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel,
-                                            pixels.data());
-    return pixels;
-}
+    Magick::Image image = StripedImage(64, 64);
+    std::vector<MaskStep> steps;
+    ApplyShapeMask(image, IconShape::Circle, [&](MaskStep step) { steps.push_back(step); });
+    EXPECT_EQ(steps, (std::vector<MaskStep>{MaskStep::CanvasReady, MaskStep::OutlineDrawn}));
 
-// The mask of a large picture is drawn a band of rows at a time, telling each band as it is
-// done: the pixels are those of the mask drawn whole, at every side, whether the bands divide
-// it evenly or not.
-TEST(ShapeMaskTest, ABandedMaskIsTheWholeDrawingPixelForPixel)
-{
-    for (const IconShape shape : {IconShape::Rounded, IconShape::Circle}) {
-        for (const std::size_t side : {2U, 255U, 256U, 257U, 512U, 700U, 1001U}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(shape)) + " " + std::to_string(side));
-            const Magick::Image source = StripedImage(side, side);
-            Magick::Image whole = source;
-            whole.composite(DrawWholeShapeMask(shape, side, side), 0, 0, MagickCore::DstInCompositeOp);
-
-            Magick::Image banded = source;
-            std::vector<std::size_t> bands;
-            ApplyShapeMask(banded, shape, [&](std::size_t rows) { bands.push_back(rows); });
-            EXPECT_TRUE(RgbaOf(banded) == RgbaOf(whole));
-            std::size_t rows = 0;
-            for (const std::size_t band : bands) {
-                rows += band;
-            }
-            EXPECT_EQ(rows, side);
-            EXPECT_EQ(bands.size() > 1, side > 256U) << "a large mask is told in steps";
-        }
-    }
-}
-
-// A stop between bands (what the callback throws) ends the drawing there; the picture keeps
-// its size.
-TEST(ShapeMaskTest, WhatTheBandCallbackThrowsEndsTheDrawing)
-{
     struct Stop {};
-    Magick::Image image = StripedImage(800, 800);
-    int bands = 0;
-    EXPECT_THROW(ApplyShapeMask(image, IconShape::Rounded,
-                                [&](std::size_t) {
-                                    ++bands;
-                                    throw Stop{};
-                                }),
-                 Stop);
-    EXPECT_EQ(bands, 1);
-    EXPECT_EQ(image.columns(), 800U);
+    Magick::Image stopped = StripedImage(64, 64);
+    EXPECT_THROW(ApplyShapeMask(stopped, IconShape::Rounded, [](MaskStep) { throw Stop{}; }), Stop);
+    EXPECT_EQ(PixelAt(stopped, 0, 0).a, 255);
 }
 
 TEST(ShapeMaskTest, LeavesSquareShapesAndThinStripsUntouched)
