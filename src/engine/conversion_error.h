@@ -31,6 +31,13 @@ private:
     FailureKind kind_;
 };
 
+// Raised by a conversion that its caller asked to stop before the icon was named: nothing of
+// it is left behind, neither the icon nor a temporary file.
+class ConversionCancelled : public std::runtime_error {
+public:
+    ConversionCancelled() : std::runtime_error("The conversion was cancelled.") {}
+};
+
 // The kind of a failed file operation, from its system error number.
 inline FailureKind FileFailureKind(int error)
 {

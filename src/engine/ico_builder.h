@@ -5,9 +5,11 @@
 #include <functional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 
 #include <Magick++.h>
 
+#include "engine/conversion_progress.h"
 #include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
 #include "engine/source_planes.h"
@@ -40,18 +42,18 @@ public:
     static void ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                   std::span<const std::uint32_t> targetSizes, IconShape shape);
 
-    // Told after each frame is made: how many of the icon's frames are done and how many it
-    // has. Called from the threads that make the frames, one call at a time, `done` rising
-    // by one from call to call; it must not throw.
-    using FrameProgress = std::function<void(std::size_t done, std::size_t total)>;
-
     // ConvertImageToIco for any destination (a new file that replaces nothing, or a file to
-    // replace), reporting its frames to `progress` as they finish when one is given. Returns
-    // the name the icon was given.
+    // replace). Returns the name the icon was given. When `progress` is given it is told how far
+    // each stage is (conversion_progress.h): the file read and decoded, the pixels prepared,
+    // then each frame as it is made, `done` rising by one from call to call. Once `stop` is
+    // requested the conversion ends at its next check (every row or band of rows while reading
+    // and preparing, before each frame, before the icon is named) with ConversionCancelled,
+    // leaving no file; drawing a shape mask is the one step that runs to its end first.
     static std::filesystem::path ConvertImageToIcoFile(const std::filesystem::path& inputPath,
                                                        const IconDestination& destination,
                                                        std::span<const std::uint32_t> targetSizes, IconShape shape,
-                                                       const FrameProgress& progress);
+                                                       const ConversionProgress& progress,
+                                                       std::stop_token stop = {});
 
     // For a process about to end at once (told to stop): removes the temporary files of the
     // icons still being made and the image library's temporary files, and lets no new

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 
 namespace facetry {
 
@@ -22,16 +23,21 @@ struct IconDestination {
     // here knows every icon that exists. Must not throw.
     std::function<void(const std::filesystem::path& name)> Named;
 
+    // Once a stop is requested here, the icon is given no name: writing it throws
+    // ConversionCancelled and leaves nothing behind. A request that comes after the name was
+    // given leaves the complete icon.
+    std::stop_token Stop;
+
     // The exact file, replaced when it exists.
     static IconDestination Replacing(std::filesystem::path path)
     {
-        return IconDestination{std::move(path), true, {}, {}};
+        return IconDestination{std::move(path), true, {}, {}, {}};
     }
 
     // A new file: `path` when it is still free then, otherwise whatever `nextFreeName` gives.
     static IconDestination NewFile(std::filesystem::path path, std::function<std::filesystem::path()> nextFreeName)
     {
-        return IconDestination{std::move(path), false, std::move(nextFreeName), {}};
+        return IconDestination{std::move(path), false, std::move(nextFreeName), {}, {}};
     }
 };
 

@@ -180,12 +180,15 @@ void KeepPermissionsOfReplacedFile(const fs::path& target, const fs::path& repla
 // Runs `name`, which gives a finished file the name `path`, unless the process is stopping: a
 // process told to stop names no icon after it removed its temporary files. The destination
 // hears of the name in the same step. False with errno set (ECANCELED when stopping) when no
-// name was given.
+// name was given; ConversionCancelled when the destination's caller asked for a stop.
 template <typename Name>
 bool NameUnlessStopping(const IconDestination& destination, const fs::path& path, Name name)
 {
     UnfinishedFiles& unfinished = Unfinished();
     const std::lock_guard hold(unfinished.Lock);
+    if (destination.Stop.stop_requested()) {
+        throw ConversionCancelled();
+    }
     if (unfinished.Closed) {
         errno = ECANCELED;
         return false;

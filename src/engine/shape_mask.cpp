@@ -56,7 +56,7 @@ std::list<Magick::Drawable> ShapeDrawing(IconShape shape, std::size_t width, std
 
 }  // namespace
 
-void ApplyShapeMask(Magick::Image& image, IconShape shape)
+void ApplyShapeMask(Magick::Image& image, IconShape shape, const std::function<void(MaskStep)>& stepDone)
 {
     if (shape == IconShape::Square) {
         return;
@@ -68,9 +68,19 @@ void ApplyShapeMask(Magick::Image& image, IconShape shape)
 
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
+    // The library draws the outline in one go and tells nothing while it does: for a large
+    // picture that is the longest quiet step of a conversion (about a second at 4096 x 4096).
+    // Drawn a band of rows at a time it would be the same pixels, but each band costs nearly
+    // as much as the whole.
     Magick::Image mask(Magick::Geometry(width, height), Magick::Color("rgba(0,0,0,0)"));
     mask.matte(true);
+    if (stepDone) {
+        stepDone(MaskStep::CanvasReady);
+    }
     mask.draw(ShapeDrawing(shape, width, height));
+    if (stepDone) {
+        stepDone(MaskStep::OutlineDrawn);
+    }
 
     if (!image.matte()) {
         image.alphaChannel(MagickCore::OpaqueAlphaChannel);

@@ -1,7 +1,9 @@
 #include "engine/source_decoder.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <webp/demux.h>
 
@@ -40,18 +42,36 @@ std::string CleanMagickText(const std::string& text)
 // Decoding stops once the decoding thread has used up its processor time: the decoders ask
 // after every row or so. Waiting (for a processor while many pictures convert at once, or
 // for a decoder's lock held by another thread) uses none, so only the picture's own work counts.
+// The same question tells the caller how far the decoding is, and lets it stop the decoding.
 struct DecodeDeadline {
     std::chrono::nanoseconds Until;
+    const RowsDecoded* Rows = nullptr;
     bool Passed = false;
+    bool Stopped = false;
 };
 
-MagickCore::MagickBooleanType ContinueBeforeDeadline(const char*, const MagickCore::MagickOffsetType,
-                                                     const MagickCore::MagickSizeType, void* clientData)
+// The tag the decoders report their rows under; the library's other work reports its own.
+bool IsLoadTag(const char* tag)
+{
+    constexpr std::string_view kLoadTag = "Load/Image";
+    return tag != nullptr && std::string_view(tag).substr(0, kLoadTag.size()) == kLoadTag;
+}
+
+MagickCore::MagickBooleanType ContinueBeforeDeadline(const char* tag, const MagickCore::MagickOffsetType offset,
+                                                     const MagickCore::MagickSizeType span, void* clientData)
 {
     auto* deadline = static_cast<DecodeDeadline*>(clientData);
     if (CurrentThreadCpuTime() > deadline->Until) {
         deadline->Passed = true;
         return MagickCore::MagickFalse;
+    }
+    if (deadline->Rows != nullptr && *deadline->Rows && IsLoadTag(tag) && offset >= 0 && span > 0) {
+        // A row's number arrives when it is done.
+        const auto total = static_cast<std::size_t>(span);
+        if (!(*deadline->Rows)(std::min(static_cast<std::size_t>(offset) + 1, total), total)) {
+            deadline->Stopped = true;
+            return MagickCore::MagickFalse;
+        }
     }
     return MagickCore::MagickTrue;
 }
@@ -128,14 +148,19 @@ ConversionError DescribeMagickError(const Magick::Exception& error)
 
 // First frame only. The file has shown what it is, and the decoder for exactly that format
 // reads it: nothing is guessed from the content, nothing else is opened.
-Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds processorTimeLimit)
+Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds processorTimeLimit,
+                               const RowsDecoded& rowsDecoded)
 {
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(picture.Bytes.get()), picture.Length);
     if (picture.Format == RasterFormat::Png) {
         picture.Length = DropUnboundedPngMetadata(bytes);
     }
     if (picture.Format == RasterFormat::WebP && IsAnimatedWebP(bytes)) {
-        return DecodeFirstWebPAnimationFrame(picture);
+        Magick::Image frame = DecodeFirstWebPAnimationFrame(picture);
+        if (rowsDecoded && !rowsDecoded(frame.rows(), frame.rows())) {
+            throw ConversionCancelled();
+        }
+        return frame;
     }
 
     Magick::Blob blob;
@@ -144,14 +169,14 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
     image.magick(std::string(RasterFormatCoderName(picture.Format)));
     image.subImage(0);
     image.subRange(1);
-    DecodeDeadline deadline{CurrentThreadCpuTime() + processorTimeLimit};
+    DecodeDeadline deadline{CurrentThreadCpuTime() + processorTimeLimit, &rowsDecoded};
     MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), ContinueBeforeDeadline, &deadline);
     try {
         image.read(blob);
     } catch (const Magick::Warning&) {
         // Decoder warnings (a truncated JPEG, say) do not stop a picture that was read.
     } catch (const Magick::Error&) {
-        if (!deadline.Passed) {
+        if (!deadline.Passed && !deadline.Stopped) {
             throw;
         }
     }
@@ -160,6 +185,9 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
     if (image.isValid()) {
         MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr);
     }
+    if (deadline.Stopped) {
+        throw ConversionCancelled();
+    }
     if (deadline.Passed) {
         throw TookTooLong(processorTimeLimit);
     }
@@ -167,11 +195,6 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
         throw NotDecoded();
     }
     return image;
-}
-
-Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath)
-{
-    return DecodeFirstFrame(ReadSourcePicture(inputPath));
 }
 
 }  // namespace facetry

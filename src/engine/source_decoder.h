@@ -4,7 +4,8 @@
 // exactly the format the file showed, a bounded amount of metadata, one frame of an animation,
 // and a limit on the processor time the decoding may take.
 #include <chrono>
-#include <filesystem>
+#include <cstddef>
+#include <functional>
 
 #include <Magick++.h>
 
@@ -14,15 +15,18 @@
 
 namespace facetry {
 
-// The picture at `inputPath` read through ReadSourcePicture and decoded by DecodeFirstFrame.
-Magick::Image ReadFirstFrame(const std::filesystem::path& inputPath);
+// Told that `done` of the picture's `total` rows (or passes, for an interlaced one) are
+// decoded; answers whether to go on. Must not throw: it is called from inside the decoders.
+using RowsDecoded = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The first frame of `picture`. Decoding stops once the decoding thread has used
 // `processorTimeLimit` of processor time (time spent waiting for a processor or for the image
 // library does not count). Throws a ConversionError for a picture that takes too long or
-// cannot be decoded, and the image library's exception for one over its limits.
+// cannot be decoded, and the image library's exception for one over its limits. When
+// `rowsDecoded` answers false, decoding stops there and ConversionCancelled is thrown.
 Magick::Image DecodeFirstFrame(SourcePicture picture,
-                               std::chrono::nanoseconds processorTimeLimit = kDecodeTimeLimit);
+                               std::chrono::nanoseconds processorTimeLimit = kDecodeTimeLimit,
+                               const RowsDecoded& rowsDecoded = {});
 
 // The readable failure for an exception of the image library.
 ConversionError DescribeMagickError(const Magick::Exception& error);

@@ -17,6 +17,10 @@ namespace {
 // Enough of the start of a file to tell every supported format.
 constexpr std::size_t kSignatureBytes = 32;
 
+// The rest of the file is read in pieces of this size, so that a large picture on a slow disk
+// tells how far it has got (and can be stopped) between them.
+constexpr std::size_t kReadPieceBytes = std::size_t{4} << 20;
+
 // Reads until `length` bytes are in or the file ends; the count read.
 std::size_t ReadFully(InputFile& file, char* buffer, std::size_t length, const std::filesystem::path& path)
 {
@@ -67,7 +71,8 @@ RasterFormat CheckPictureBytes(std::span<const std::uint8_t> bytes)
     return *format;
 }
 
-SourcePicture ReadSourcePicture(const std::filesystem::path& path)
+SourcePicture ReadSourcePicture(const std::filesystem::path& path,
+                                const std::function<void(std::size_t done, std::size_t total)>& bytesRead)
 {
     InputFile file(path);
     if (file.Error() != 0) {
@@ -94,8 +99,20 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path)
         throw ConversionError(FailureKind::NotAPicture, kNotARasterMessage);
     }
     std::size_t length = head;
-    if (head == kSignatureBytes && fileSize > head) {
-        length += ReadFully(file, picture.Bytes.get() + head, static_cast<std::size_t>(fileSize) - head, path);
+    const auto expected = static_cast<std::size_t>(fileSize);
+    if (bytesRead) {
+        bytesRead(length, expected);
+    }
+    while (head == kSignatureBytes && length < expected) {
+        const std::size_t got =
+            ReadFully(file, picture.Bytes.get() + length, std::min(kReadPieceBytes, expected - length), path);
+        length += got;
+        if (bytesRead) {
+            bytesRead(length, expected);
+        }
+        if (got == 0) {
+            break;  // the file got shorter since its size was read
+        }
     }
     picture.Length = length;
     picture.Format = CheckPictureBytes(AsBytes(picture.Bytes.get(), length));

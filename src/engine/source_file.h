@@ -5,6 +5,7 @@
 // within the program's limits, is read whole and handed to the decoder.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -20,8 +21,10 @@ struct SourcePicture {
 
 // Throws with a readable message when the path is not a regular file, the file is larger than
 // any accepted picture, it is not a supported raster, or its header declares a picture over
-// the limits. Nothing else is opened.
-SourcePicture ReadSourcePicture(const std::filesystem::path& path);
+// the limits. Nothing else is opened. `bytesRead`, when given, is told how many of the file's
+// bytes are in as the reading goes on; whatever it throws ends the reading.
+SourcePicture ReadSourcePicture(const std::filesystem::path& path,
+                                const std::function<void(std::size_t done, std::size_t total)>& bytesRead = {});
 
 // The checks on the file's bytes alone: the raster format, or a throw with the message for a
 // file that is not a supported raster or that declares a picture over the limits.

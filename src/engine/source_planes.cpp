@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -24,6 +25,11 @@ Magick::Color TransparentBlack()
     using MagickCore::Quantum;
     return Magick::Color(0, 0, 0, QuantumRange);
 }
+
+// Carries what a RowsDone callback threw past the export's own failure message.
+struct RowsDoneStopped {
+    std::exception_ptr Reason;
+};
 
 std::size_t RowChunks(std::size_t height)
 {
@@ -190,7 +196,7 @@ void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std
 }
 
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
-                         SourceOklabImage& planes)
+                         SourceOklabImage& planes, const RowsDone& rowsDone)
 {
     const std::size_t count = width * height;
     if (rgba.size() < count * 4) {
@@ -206,7 +212,7 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
     result.B.resize(count);
     result.Alpha.resize(count);
 
-    ParallelFor(RowChunks(height), [&, count, width](std::size_t c) {
+    ParallelFor(RowChunks(height), [&, count, width, height](std::size_t c) {
         constexpr std::size_t kBatch = 256;
         float r[kBatch], g[kBatch], b[kBatch];
         const std::size_t end = std::min(count, (c + 1) * kRowsPerItem * width);
@@ -220,6 +226,9 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
                 result.Alpha[begin + i] = static_cast<float>(p[4 * i + 3]) / 255.0f;
             }
             LinearRgbToOklabRow(r, g, b, result.L.data() + begin, result.A.data() + begin, result.B.data() + begin, n);
+        }
+        if (rowsDone) {
+            rowsDone(std::min(kRowsPerItem, height - c * kRowsPerItem));
         }
     });
     planes = std::move(result);
@@ -236,7 +245,7 @@ void EnsureSrgbRgba8(Magick::Image& image)
     image.depth(8);
 }
 
-void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba)
+void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone)
 {
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
@@ -256,7 +265,16 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba)
             Magick::Image view(image);
             view.write(0, static_cast<ssize_t>(y0), width, rows, "RGBA", Magick::CharPixel,
                        rgba.data() + y0 * width * 4);
+            if (rowsDone) {
+                try {
+                    rowsDone(rows);
+                } catch (...) {
+                    throw RowsDoneStopped{std::current_exception()};
+                }
+            }
         });
+    } catch (const RowsDoneStopped& stopped) {
+        std::rethrow_exception(stopped.Reason);
     } catch (const std::exception&) {
         throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
     }

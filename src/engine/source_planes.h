@@ -9,6 +9,7 @@
 
 #include <Magick++.h>
 
+#include "engine/conversion_progress.h"
 #include "engine/rgba_buffer.h"
 
 namespace facetry {
@@ -70,10 +71,10 @@ void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std
 
 // Oklab L, a, b and alpha (A / 255) planes of an RGBA buffer.
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
-                         SourceOklabImage& planes);
+                         SourceOklabImage& planes, const RowsDone& rowsDone = {});
 
 // Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
-void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba);
+void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone = {});
 
 // Bleeds colour under (nearly) transparent pixels of `rgba` and fills `planes` from the result.
 void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,

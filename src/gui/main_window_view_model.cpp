@@ -477,6 +477,7 @@ void MainWindowViewModel::Dispose()
         return;
     }
     disposed_ = true;
+    CancelConversion();
     ClearPreviews();
 }
 

@@ -20,11 +20,16 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <vector>
 
+#include "engine/conversion_progress.h"
+#include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
 #include "gui/command.h"
 #include "gui/icon_preview_item.h"
@@ -173,7 +178,9 @@ public:
     // previews and shows it as a completed conversion; stays in Ready without a file.
     void RestoreCompletedState(const QString& path);
 
-    // Releases the previews; later calls do nothing.
+    // Releases the previews and cancels a conversion in progress: the picture being converted
+    // gets no icon and leaves no file behind, and a batch starts no further picture. Later
+    // calls do nothing.
     void Dispose();
     bool IsDisposed() const { return disposed_; }
 
@@ -226,6 +233,13 @@ protected:
     // Shows the written file in the system's file manager without waiting for it; tests
     // replace it so that nothing is launched.
     virtual void ShowOutputInFileManager(const QString& path);
+
+    // What a worker runs to convert one picture (IcoBuilder::ConvertImageToIcoFile). It gets
+    // copies only and runs on a worker thread; tests put in one they can hold at a given step.
+    using ConvertFunction = std::function<std::filesystem::path(
+        const std::filesystem::path& input, const IconDestination& destination, std::span<const std::uint32_t> sizes,
+        IconShape shape, const ConversionProgress& progress, std::stop_token stop)>;
+    virtual ConvertFunction Converter() const;
     // No file manager could be reached for `path`: said in the status, previews kept.
     void ReportFileManagerUnreachable(const QString& path);
     // The written icon `path` as the result's detail (folder and name) and tooltip (full path).
@@ -244,13 +258,16 @@ protected:
 private:
     struct ConversionRun;
     struct ConversionOutcome;
+    struct ConversionMilestone;
 
     // Workflow steps (main_window_view_model_workflow.cpp).
     QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch);
     void ContinueBatch();
     void StartConversion(const QString& input, const QString& output);
     void OnConversionFinished(const ConversionOutcome& outcome);
-    void ShowFrameProgress(int done, int total);
+    void ShowConversionProgress(const ConversionMilestone& milestone);
+    // Asks the conversion in progress, if any, to stop: the window is going away.
+    void CancelConversion();
     void FinishSingle(const ConversionOutcome& outcome);
     void FinishBatch();
     void EndRun(std::exception_ptr failure = nullptr);

@@ -4,8 +4,9 @@
 // the UI thread: cleaning and expanding the paths, choosing output folders and names,
 // status changes, reading the written icon back for the previews. Each conversion runs on
 // the global thread pool with copies of what it needs (input, output, sizes, shape); a
-// watcher brings its outcome back to the UI thread, where the run goes on with the next
-// file or ends. Conversions never overlap.
+// watcher brings its progress and then its outcome back to the UI thread, where the run goes
+// on with the next file or ends. Conversions never overlap. A window that closes cancels the
+// conversion in progress: its picture gets no icon, and nothing of it is left behind.
 
 #include "gui/main_window_view_model.h"
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 
 #include "shared/image_files.h"
 #include "shared/output_naming.h"
@@ -95,16 +97,36 @@ QImage FrameToBitmap(const RgbaBuffer& frame)
 
 }  // namespace
 
-// What a worker hands back: nothing but whether the conversion worked and, if not, why.
+// What a worker hands back at the end: nothing but whether the conversion worked and, if
+// not, why.
 struct MainWindowViewModel::ConversionOutcome {
     bool Succeeded = false;
     QString Output;  // the name the icon was given
     std::exception_ptr Failure;
 };
 
+// How far a conversion is, as far as the window tells it: while reading and preparing, the
+// stage's percentage (Done of 100); while rendering, the frames done of those in all.
+struct MainWindowViewModel::ConversionMilestone {
+    ConversionStage Stage = ConversionStage::Reading;
+    int Done = 0;
+    int Total = 0;
+
+    bool operator==(const ConversionMilestone&) const = default;
+
+    static ConversionMilestone Of(ConversionStage stage, std::size_t done, std::size_t total)
+    {
+        if (stage == ConversionStage::Rendering) {
+            return {stage, static_cast<int>(done), static_cast<int>(total)};
+        }
+        return {stage, total == 0 ? 0 : static_cast<int>(std::min(done, total) * 100 / total), 100};
+    }
+};
+
 // The state of the run in progress. Only the UI thread touches it.
 struct MainWindowViewModel::ConversionRun {
     QPromise<void> Promise;
+    std::stop_source Stop;  // asked when the window goes away during the run
     bool Batch = false;
     QStringList Files;
     std::vector<std::uint32_t> Sizes;  // copied once, when the run begins
@@ -267,15 +289,32 @@ void MainWindowViewModel::ContinueBatch()
     FinishBatch();
 }
 
+MainWindowViewModel::ConvertFunction MainWindowViewModel::Converter() const
+{
+    return &IcoBuilder::ConvertImageToIcoFile;
+}
+
 void MainWindowViewModel::StartConversion(const QString& input, const QString& output)
 {
+    // A worker's messages, in order: its milestones while it converts, then its outcome.
+    using WorkerMessage = std::variant<ConversionMilestone, ConversionOutcome>;
     run_->CurrentInput = input;
     run_->CurrentOutput = output;
-    // The worker gets copies only; it never touches the view model. It reports the frames it
-    // has made through its promise, and the watcher hands them to this thread.
-    QFuture<ConversionOutcome> conversion =
-        QtConcurrent::run([inputPath = ToPath(input), outputPath = ToPath(output), sizes = run_->Sizes,
-                           shape = selectedShape_](QPromise<ConversionOutcome>& promise) {
+    // The worker gets copies only; it never touches the view model. It hands each new
+    // milestone, then its outcome, to its promise, and the watcher brings them to this thread.
+    // A milestone goes out only when the window would show something new (a percentage, a
+    // frame), so a picture of thousands of rows sends at most a few hundred.
+    QFuture<WorkerMessage> conversion = QtConcurrent::run(
+        [convert = Converter(), inputPath = ToPath(input), outputPath = ToPath(output), sizes = run_->Sizes,
+         shape = selectedShape_, stop = run_->Stop.get_token()](QPromise<WorkerMessage>& promise) {
+            std::optional<ConversionMilestone> told;
+            const ConversionProgress progress = [&](ConversionStage stage, std::size_t done, std::size_t total) {
+                const ConversionMilestone milestone = ConversionMilestone::Of(stage, done, total);
+                if (milestone != told) {
+                    told = milestone;
+                    promise.addResult(WorkerMessage(milestone));
+                }
+            };
             ConversionOutcome outcome;
             try {
                 // The name is claimed when the icon is done; should another program or window
@@ -284,40 +323,70 @@ void MainWindowViewModel::StartConversion(const QString& input, const QString& o
                     IconDestination::NewFile(outputPath, [inputPath, folder = outputPath.parent_path()] {
                         return facetry::GenerateUniqueIcoPath(inputPath, folder);
                     });
-                const std::filesystem::path written = IcoBuilder::ConvertImageToIcoFile(
-                    inputPath, destination, sizes, shape, [&promise](std::size_t done, std::size_t total) {
-                        promise.setProgressRange(0, static_cast<int>(total));
-                        promise.setProgressValue(static_cast<int>(done));
-                    });
-                outcome.Output = FromPath(written);
+                outcome.Output = FromPath(convert(inputPath, destination, sizes, shape, progress, stop));
                 outcome.Succeeded = true;
             } catch (...) {
                 outcome.Failure = std::current_exception();
             }
-            promise.addResult(outcome);
+            promise.addResult(WorkerMessage(outcome));
         });
     // The watcher belongs to this view model: if the view model goes away first, the
     // outcome is simply dropped (and the run's future is cancelled with it).
-    auto* watcher = new QFutureWatcher<ConversionOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, this,
-            [this, watcher](int done) { ShowFrameProgress(done, watcher->progressMaximum()); });
+    auto* watcher = new QFutureWatcher<WorkerMessage>(this);
+    connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher](int index) {
+        const WorkerMessage message = watcher->resultAt(index);
+        if (const auto* milestone = std::get_if<ConversionMilestone>(&message)) {
+            ShowConversionProgress(*milestone);
+        }
+    });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
-        OnConversionFinished(watcher->future().result());
+        const QFuture<WorkerMessage> future = watcher->future();
+        ConversionOutcome outcome;
+        if (future.resultCount() > 0) {
+            const WorkerMessage last = future.resultAt(future.resultCount() - 1);
+            if (const auto* given = std::get_if<ConversionOutcome>(&last)) {
+                outcome = *given;
+            }
+        }
+        if (!outcome.Succeeded && !outcome.Failure) {
+            outcome.Failure = std::make_exception_ptr(std::runtime_error("The conversion ended without a result."));
+        }
+        OnConversionFinished(outcome);
     });
     watcher->setFuture(conversion);
 }
 
-// A single picture tells how many of its sizes are made; a batch keeps its (i/n) title and
-// the file's name.
-void MainWindowViewModel::ShowFrameProgress(int done, int total)
+// A single picture tells how far its reading and preparing are, then how many of its sizes
+// are made; a batch keeps its (i/n) title and the file's name.
+void MainWindowViewModel::ShowConversionProgress(const ConversionMilestone& milestone)
 {
-    if (!run_ || run_->Batch || disposed_ || done <= 0 || total <= 0) {
+    if (!run_ || run_->Batch || disposed_) {
         return;
     }
-    SetAndNotify(this, m_StatusDetail,
-                 Text(Strings::RenderingProgress(done, total, FileName(run_->CurrentInput).toStdString())),
-                 &MainWindowViewModel::StatusDetailChanged);
+    const std::string name = FileName(run_->CurrentInput).toStdString();
+    std::string detail;
+    switch (milestone.Stage) {
+    case ConversionStage::Reading:
+        detail = Strings::ReadingProgress(milestone.Done, name);
+        break;
+    case ConversionStage::Preparing:
+        detail = Strings::PreparingProgress(milestone.Done, name);
+        break;
+    case ConversionStage::Rendering:
+        // Before its first frame is done, the run's own line says what is now under way.
+        detail = milestone.Done == 0 ? Strings::SynthesizingDetail(static_cast<int>(run_->Sizes.size()), name)
+                                     : Strings::RenderingProgress(milestone.Done, milestone.Total, name);
+        break;
+    }
+    SetAndNotify(this, m_StatusDetail, Text(detail), &MainWindowViewModel::StatusDetailChanged);
+}
+
+void MainWindowViewModel::CancelConversion()
+{
+    if (run_) {
+        run_->Stop.request_stop();
+    }
 }
 
 void MainWindowViewModel::OnConversionFinished(const ConversionOutcome& outcome)

@@ -197,6 +197,8 @@ constexpr TextEntry kTexts[] = {
      "元画像と同じフォルダーに保存"},
     {StringKey::OutputToHeader, "OutputToHeader", "OUTPUT TO",
      "出力先"},
+    {StringKey::PreparingProgressFormat, "PreparingProgressFormat", "Preparing {1}… {0}%",
+     "{1} を準備中… {0}%"},
     {StringKey::PresetAll, "PresetAll", "All (11)",
      "全選択 (11)"},
     {StringKey::PresetCompact, "PresetCompact", "Compact (4)",
@@ -207,6 +209,8 @@ constexpr TextEntry kTexts[] = {
      "標準 (6)"},
     {StringKey::PresetStandardTooltip, "PresetStandardTooltip", "16, 20, 24, 32, 48, 256px",
      "16, 20, 24, 32, 48, 256px"},
+    {StringKey::ReadingProgressFormat, "ReadingProgressFormat", "Reading {1}… {0}%",
+     "{1} を読み込み中… {0}%"},
     {StringKey::ReadyDetail, "ReadyDetail", "Or click anywhere in this zone to browse files",
      "またはこのエリアをクリックしてファイルを選択"},
     {StringKey::ReadyTitle, "ReadyTitle", "Drop Images or Folders Here",
@@ -455,6 +459,16 @@ std::string Strings::RenderingProgress(int done, int total, std::string_view fil
     return FormatText(RenderingProgressFormat(), {Number(done), Number(total), fileName});
 }
 
+std::string Strings::ReadingProgress(int percent, std::string_view fileName)
+{
+    return FormatText(ReadingProgressFormat(), {Number(percent), fileName});
+}
+
+std::string Strings::PreparingProgress(int percent, std::string_view fileName)
+{
+    return FormatText(PreparingProgressFormat(), {Number(percent), fileName});
+}
+
 void Strings::PrintCliHelp()
 {
     WriteOutputLine(CliHelpText());
@@ -518,11 +532,13 @@ std::string Strings::OutputResetTooltip() { return Text(StringKey::OutputResetTo
 std::string Strings::OutputSameFolder() { return Text(StringKey::OutputSameFolder); }
 std::string Strings::OutputSameFolderTooltip() { return Text(StringKey::OutputSameFolderTooltip); }
 std::string Strings::OutputToHeader() { return Text(StringKey::OutputToHeader); }
+std::string Strings::PreparingProgressFormat() { return Text(StringKey::PreparingProgressFormat); }
 std::string Strings::PresetAll() { return Text(StringKey::PresetAll); }
 std::string Strings::PresetCompact() { return Text(StringKey::PresetCompact); }
 std::string Strings::PresetCompactTooltip() { return Text(StringKey::PresetCompactTooltip); }
 std::string Strings::PresetStandard() { return Text(StringKey::PresetStandard); }
 std::string Strings::PresetStandardTooltip() { return Text(StringKey::PresetStandardTooltip); }
+std::string Strings::ReadingProgressFormat() { return Text(StringKey::ReadingProgressFormat); }
 std::string Strings::ReadyDetail() { return Text(StringKey::ReadyDetail); }
 std::string Strings::ReadyTitle() { return Text(StringKey::ReadyTitle); }
 std::string Strings::RenderingProgressFormat() { return Text(StringKey::RenderingProgressFormat); }

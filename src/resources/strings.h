@@ -68,11 +68,13 @@ enum class StringKey {
     OutputSameFolder,
     OutputSameFolderTooltip,
     OutputToHeader,
+    PreparingProgressFormat,
     PresetAll,
     PresetCompact,
     PresetCompactTooltip,
     PresetStandard,
     PresetStandardTooltip,
+    ReadingProgressFormat,
     ReadyDetail,
     ReadyTitle,
     RenderingProgressFormat,
@@ -172,11 +174,13 @@ public:
     static std::string OutputSameFolder();
     static std::string OutputSameFolderTooltip();
     static std::string OutputToHeader();
+    static std::string PreparingProgressFormat();
     static std::string PresetAll();
     static std::string PresetCompact();
     static std::string PresetCompactTooltip();
     static std::string PresetStandard();
     static std::string PresetStandardTooltip();
+    static std::string ReadingProgressFormat();
     static std::string ReadyDetail();
     static std::string ReadyTitle();
     static std::string RenderingProgressFormat();
@@ -223,6 +227,9 @@ public:
     static std::string SynthesizingDetail(int sizeCount, std::string_view fileName);
     // {0} = frames done, {1} = frames in all, {2} = the source's file name.
     static std::string RenderingProgress(int done, int total, std::string_view fileName);
+    // {0} = how much of the stage is done, in percent; {1} = the source's file name.
+    static std::string ReadingProgress(int percent, std::string_view fileName);
+    static std::string PreparingProgress(int percent, std::string_view fileName);
 
     // Fills {0}, {1}, ... of a Format text with the given arguments.
     static std::string FormatText(std::string_view format, std::initializer_list<std::string_view> arguments);

@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,27 +177,71 @@ TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
     }
 }
 
-TEST_F(WorkflowTest, SinglePictureCountsItsFramesAsTheyFinishWhileABatchKeepsItsPosition)
+// One line of a single picture's progress: which part of the conversion it tells (in the
+// order they come) and its number (a percentage, or frames done).
+struct ProgressLine {
+    enum Part { Start, Reading, Preparing, RenderingStart, Rendering, Result, Unknown } part = Unknown;
+    int number = 0;
+};
+
+ProgressLine ReadProgressLine(const std::string& detail, int sizes, const char* file, const char* icon)
+{
+    char expected[128];
+    int number = 0;
+    std::snprintf(expected, sizeof expected, "Rendering %d perceptual tiers from %s", sizes, file);
+    if (detail == expected) {
+        return {ProgressLine::Start, 0};
+    }
+    std::snprintf(expected, sizeof expected, "Reading %s\u2026 %%d%%%%", file);
+    if (std::sscanf(detail.c_str(), expected, &number) == 1) {
+        return {ProgressLine::Reading, number};
+    }
+    std::snprintf(expected, sizeof expected, "Preparing %s\u2026 %%d%%%%", file);
+    if (std::sscanf(detail.c_str(), expected, &number) == 1) {
+        return {ProgressLine::Preparing, number};
+    }
+    std::snprintf(expected, sizeof expected, "Rendering %%d of %d sizes from %s\u2026", sizes, file);
+    if (std::sscanf(detail.c_str(), expected, &number) == 1) {
+        return {ProgressLine::Rendering, number};
+    }
+    return {detail == icon ? ProgressLine::Result : ProgressLine::Unknown, 0};
+}
+
+TEST_F(WorkflowTest, SinglePictureTellsItsReadingThenCountsItsFramesWhileABatchKeepsItsPosition)
 {
     test::SelectExactly(*viewModel_, {16, 24, 32, 48});
-    WriteTestImage(Path("photo.png"));
+    // Tall enough for its rows to come in many steps.
+    WriteTestImage(Path("photo.png"), 600);
     viewModel_->details.clear();
     Run({Path("photo.png")});
 
-    // First the run's own line, then frames done out of four (rising; the worker's reports
-    // may be thinned out, the last one never is), then the result.
-    const States& details = viewModel_->details;
-    ASSERT_GE(details.size(), 3u);
-    EXPECT_EQ(details.front(), "Rendering 4 perceptual tiers from photo.png");
-    EXPECT_EQ(details[details.size() - 2], "Rendering 4 of 4 sizes from photo.png\u2026");
-    EXPECT_EQ(details.back(), "photo.ico");
-    int previous = 0;
-    for (std::size_t i = 1; i + 1 < details.size(); ++i) {
-        int done = 0;
-        ASSERT_EQ(std::sscanf(details[i].c_str(), "Rendering %d of 4 sizes from photo.png", &done), 1) << details[i];
-        EXPECT_GT(done, previous);
-        previous = done;
+    // The run's own line; the picture read, in rising percentages up to the whole of it; the
+    // pixels prepared, likewise; the run's own line again as the frames begin; frames done
+    // out of four, rising to four; then the result. No line stands for two.
+    std::vector<ProgressLine> lines;
+    for (const std::string& detail : viewModel_->details) {
+        lines.push_back(ReadProgressLine(detail, 4, "photo.png", "photo.ico"));
+        ASSERT_NE(lines.back().part, ProgressLine::Unknown) << detail;
+        if (lines.size() > 1 && lines.back().part == ProgressLine::Start) {
+            lines.back().part = ProgressLine::RenderingStart;
+        }
     }
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines.front().part, ProgressLine::Start);
+    EXPECT_EQ(lines.back().part, ProgressLine::Result);
+    std::map<ProgressLine::Part, std::vector<int>> numbers;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_GE(lines[i].part, lines[i - 1].part) << viewModel_->details[i];
+        if (lines[i].part == lines[i - 1].part) {
+            EXPECT_GT(lines[i].number, lines[i - 1].number) << viewModel_->details[i];
+        }
+        numbers[lines[i].part].push_back(lines[i].number);
+    }
+    EXPECT_GE(numbers[ProgressLine::Reading].size(), 3U) << "the reading is told in several steps";
+    EXPECT_EQ(numbers[ProgressLine::Reading].back(), 100);
+    EXPECT_EQ(numbers[ProgressLine::Preparing].back(), 100);
+    EXPECT_EQ(numbers[ProgressLine::RenderingStart].size(), 1U);
+    EXPECT_EQ(numbers[ProgressLine::Rendering].back(), 4);
 
     WriteTestImage(Path("batch/a.png"));
     WriteTestImage(Path("batch/b.png"));
@@ -694,14 +740,24 @@ TEST_F(WorkflowTest, TheResultNamesItsFolderAndTheCustomFolderPillItsPath)
     EXPECT_EQ(viewModel_->ShowOutputText(), QStringLiteral("Show in Folder"));
 }
 
-TEST_F(WorkflowTest, ViewModelDestroyedDuringARunCancelsItsFuture)
+// The view model goes away with its window: its run's future is cancelled at once, and so is
+// the conversion. The worker ends, leaving the complete icon (had it been named already) or
+// nothing, and never a temporary file.
+TEST_F(WorkflowTest, ViewModelDestroyedDuringARunCancelsItsFutureAndItsConversion)
 {
-    WriteTestImage(Path("a.png"));
+    WriteTestImage(Path("a.png"), 600);
     QFuture<void> run = viewModel_->ProcessFilesAsync({Path("a.png")});
     viewModel_.reset();
     EXPECT_TRUE(run.isFinished());
-    // The worker still finishes its file; nothing is left waiting for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists("a.ico"); }, 120000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(120000));
+    QStringList left = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("settings.json"));
+    if (left.contains(QStringLiteral("a.ico"))) {
+        EXPECT_EQ(IcoFrameSizes(Path("a.ico")), (Sizes{16, 32}));
+        EXPECT_EQ(left, (QStringList{QStringLiteral("a.ico"), QStringLiteral("a.png")}));
+    } else {
+        EXPECT_EQ(left, QStringList{QStringLiteral("a.png")});
+    }
 }
 
 }  // namespace

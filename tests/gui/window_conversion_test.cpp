@@ -1,7 +1,7 @@
 // The real window (offscreen) feeding its view model: a drop on the drop zone and a choice
-// in the file picker convert real pictures, drops are refused while a conversion runs, and
-// after a conversion the open-folder button shows the file while a click on the previews
-// opens the file picker.
+// in the file picker convert real pictures, drops are refused while a conversion runs, after
+// a conversion the open-folder button shows the file while a click on the previews opens the
+// file picker, and closing the window during a conversion cancels it, leaving nothing.
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -16,17 +16,22 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <Magick++.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "engine/conversion_error.h"
 #include "engine/image_library.h"
 #include "gui/Views/main_window.h"
 #include "gui/gui_test_support.h"
@@ -234,6 +239,109 @@ TEST_F(WindowConversionTest, OpenFolderButtonShowsTheFileWhileThePreviewsOpenThe
     window_->OpenPicker()->reject();
     EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
+}
+
+// --- closing during a conversion ----------------------------------------------------------
+
+// Holds a conversion's worker at the first report of one stage until the test opens it, and
+// notes whether the conversion then ended as cancelled.
+struct Gate {
+    explicit Gate(ConversionStage at) : Stage(at) {}
+
+    void Pass()
+    {
+        std::unique_lock hold(Lock);
+        Reached = true;
+        Opened.wait(hold, [&] { return IsOpen; });
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard hold(Lock);
+            IsOpen = true;
+        }
+        Opened.notify_all();
+    }
+    bool WasReached()
+    {
+        const std::lock_guard hold(Lock);
+        return Reached;
+    }
+
+    const ConversionStage Stage;
+    std::mutex Lock;
+    std::condition_variable Opened;
+    bool Reached = false;
+    bool IsOpen = false;
+    std::atomic<bool> Cancelled{false};
+};
+
+class GatedViewModel : public RecordingViewModel {
+public:
+    GatedViewModel(SettingsService& settings, std::shared_ptr<Gate> gate)
+        : RecordingViewModel(settings), gate_(std::move(gate))
+    {
+    }
+
+protected:
+    ConvertFunction Converter() const override
+    {
+        return [engine = MainWindowViewModel::Converter(), gate = gate_](
+                   const std::filesystem::path& input, const IconDestination& destination,
+                   std::span<const std::uint32_t> sizes, IconShape shape, const ConversionProgress& progress,
+                   std::stop_token stop) {
+            bool passed = false;
+            const ConversionProgress held = [&](ConversionStage stage, std::size_t done, std::size_t total) {
+                progress(stage, done, total);
+                if (stage == gate->Stage && !passed) {
+                    passed = true;
+                    gate->Pass();
+                }
+            };
+            try {
+                return engine(input, destination, sizes, shape, held, stop);
+            } catch (const ConversionCancelled&) {
+                gate->Cancelled = true;
+                throw;
+            }
+        };
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// Closing the window while its picture is read, prepared or rendered asks nothing: the
+// conversion is cancelled at its next step, the worker the process waits for at its end
+// finishes, and the folder holds the picture alone, without an icon or a temporary file.
+TEST(ClosingTheWindow, CancelsTheConversionInProgressAndLeavesNothing)
+{
+    EnsureImageLibraryInitialized();
+    for (const ConversionStage stage :
+         {ConversionStage::Reading, ConversionStage::Preparing, ConversionStage::Rendering}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        QTemporaryDir folder;
+        SettingsService settings(std::filesystem::path(folder.filePath(QStringLiteral("settings.json")).toStdString()));
+        QQmlEngine engine;
+        auto gate = std::make_shared<Gate>(stage);
+        auto* viewModel = new GatedViewModel(settings, gate);
+        QPointer<MainWindow> window = test::ShowWindow(engine, *viewModel);
+        ASSERT_NE(window, nullptr);
+        const QString picture = folder.filePath(QStringLiteral("big.png"));
+        WriteTestImage(picture, 600);
+
+        viewModel->ProcessFilesAsync({picture});
+        const bool reached = QTest::qWaitFor([&] { return gate->WasReached(); }, 120000);
+        window->Close();
+        gate->Open();
+        ASSERT_TRUE(reached);
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(120000));
+        EXPECT_TRUE(gate->Cancelled);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 120000)) << "the closed window goes";
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("settings.json"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("big.png")});
+    }
 }
 
 }  // namespace

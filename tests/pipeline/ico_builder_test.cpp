@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,23 +128,110 @@ TEST_F(IcoBuilderTest, WritesOneFramePerDistinctSizeSmallestFirst)
     }
 }
 
-TEST_F(IcoBuilderTest, ReportsEachDistinctFrameOnceAndWritesTheSameIcon)
+struct Report {
+    ConversionStage stage;
+    std::size_t done;
+    std::size_t total;
+};
+
+// Every stage is told in order, each rising to its end: the file and its decoding, the
+// preparing (with the shape mask's parts for a shaped icon), then each distinct frame once.
+// Following a conversion changes nothing in the icon it writes.
+TEST_F(IcoBuilderTest, ReportsEveryStageInOrderAndWritesTheSameIcon)
 {
     const fs::path input = WriteImage("photo.png", 300, 300);
     const std::array<std::uint32_t, 6> sizes{256, 16, 16, 48, 24, 200};
-    std::vector<std::pair<std::size_t, std::size_t>> calls;
-    IcoBuilder::ConvertImageToIcoFile(input, IconDestination::Replacing(Path("reported.ico")), sizes,
-                                      IconShape::Square, [&](std::size_t done, std::size_t total) {
-                                          calls.emplace_back(done, total);
-                                      });
-    IcoBuilder::ConvertImageToIco(input, Path("plain.ico"), sizes, IconShape::Square);
+    for (const IconShape shape : {IconShape::Square, IconShape::Rounded}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        std::vector<Report> reports;
+        IcoBuilder::ConvertImageToIcoFile(input, IconDestination::Replacing(Path("reported.ico")), sizes, shape,
+                                          [&](ConversionStage stage, std::size_t done, std::size_t total) {
+                                              reports.push_back({stage, done, total});
+                                          });
+        IcoBuilder::ConvertImageToIco(input, Path("plain.ico"), sizes, shape);
 
-    const std::vector<std::pair<std::size_t, std::size_t>> expected{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}};
-    EXPECT_EQ(calls, expected);
-    std::ifstream reported(Path("reported.ico"), std::ios::binary);
-    std::ifstream plain(Path("plain.ico"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reported), {}),
-              std::string(std::istreambuf_iterator<char>(plain), {}));
+        std::vector<std::pair<std::size_t, std::size_t>> frames;
+        for (const ConversionStage stage :
+             {ConversionStage::Reading, ConversionStage::Preparing, ConversionStage::Rendering}) {
+            std::vector<Report> ofStage;
+            std::copy_if(reports.begin(), reports.end(), std::back_inserter(ofStage),
+                         [&](const Report& report) { return report.stage == stage; });
+            ASSERT_FALSE(ofStage.empty()) << static_cast<int>(stage);
+            for (std::size_t i = 1; i < ofStage.size(); ++i) {
+                EXPECT_GT(ofStage[i].done, ofStage[i - 1].done);
+                EXPECT_EQ(ofStage[i].total, ofStage.front().total);
+            }
+            EXPECT_EQ(ofStage.back().done, ofStage.back().total);
+            if (stage == ConversionStage::Reading) {
+                EXPECT_GT(ofStage.size(), 10U) << "the rows are told as they are decoded";
+            }
+            if (stage == ConversionStage::Rendering) {
+                for (const Report& report : ofStage) {
+                    frames.emplace_back(report.done, report.total);
+                }
+            }
+        }
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
+                                   [](const Report& a, const Report& b) { return a.stage < b.stage; }));
+        const std::vector<std::pair<std::size_t, std::size_t>> expected{{0, 5}, {1, 5}, {2, 5},
+                                                                        {3, 5}, {4, 5}, {5, 5}};
+        EXPECT_EQ(frames, expected);
+        std::ifstream reported(Path("reported.ico"), std::ios::binary);
+        std::ifstream plain(Path("plain.ico"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reported), {}),
+                  std::string(std::istreambuf_iterator<char>(plain), {}));
+    }
+}
+
+// A stop asked for at any point of any stage ends the conversion there: nothing of a later
+// stage is told, and no icon or temporary file is left, also when the icon would have
+// replaced one (which stays as it was).
+TEST_F(IcoBuilderTest, AStopAskedForAtAnyStageLeavesNothingBehind)
+{
+    struct Case {
+        IconShape shape;
+        ConversionStage stage;
+        double at;  // the first report of the stage at least this far through it
+    };
+    const Case cases[] = {
+        {IconShape::Square, ConversionStage::Reading, 0.0},    {IconShape::Square, ConversionStage::Reading, 0.5},
+        {IconShape::Square, ConversionStage::Reading, 1.0},    {IconShape::Rounded, ConversionStage::Preparing, 0.0},
+        {IconShape::Rounded, ConversionStage::Preparing, 0.4}, {IconShape::Square, ConversionStage::Preparing, 0.5},
+        {IconShape::Square, ConversionStage::Preparing, 1.0},  {IconShape::Square, ConversionStage::Rendering, 0.0},
+        {IconShape::Circle, ConversionStage::Rendering, 0.5},  {IconShape::Square, ConversionStage::Rendering, 1.0},
+    };
+    const fs::path input = WriteImage("photo.png", 300, 300);
+    {
+        std::ofstream previous(Path("keep.ico"), std::ios::binary);
+        previous << "previous icon";
+    }
+    const std::vector<std::uint32_t> sizes{16, 32, 48, 256};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.shape)) + " " + std::to_string(static_cast<int>(c.stage)) +
+                     " " + std::to_string(c.at));
+        for (const bool replacing : {false, true}) {
+            std::stop_source stop;
+            bool laterStageTold = false;
+            const ConversionProgress progress = [&](ConversionStage stage, std::size_t done, std::size_t total) {
+                if (stop.stop_requested()) {
+                    laterStageTold = laterStageTold || stage > c.stage;
+                } else if (stage == c.stage && static_cast<double>(done) >= c.at * static_cast<double>(total)) {
+                    stop.request_stop();
+                }
+            };
+            const IconDestination destination = replacing
+                                                    ? IconDestination::Replacing(Path("keep.ico"))
+                                                    : IconDestination::NewFile(Path("photo.ico"), {});
+            EXPECT_THROW(IcoBuilder::ConvertImageToIcoFile(input, destination, sizes, c.shape, progress,
+                                                           stop.get_token()),
+                         ConversionCancelled);
+            EXPECT_TRUE(stop.stop_requested());
+            EXPECT_FALSE(laterStageTold);
+            EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"keep.ico", "photo.png"}));
+        }
+    }
+    std::ifstream kept(Path("keep.ico"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous icon");
 }
 
 TEST_F(IcoBuilderTest, RejectsBadSizeListsBeforeTouchingAnyFile)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,59 @@ TEST_F(IconFileTest, AFailureLeavesNothingBehind)
     EXPECT_THROW(WriteIconFile(kIcon, IconDestination::NewFile(Path("photo.ico"), {})), ConversionError);
     EXPECT_EQ(Contents(Path("photo.ico")), "taken");
     EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"photo.ico"});
+}
+
+// A conversion whose caller asked it to stop gives its icon no name, whatever the destination,
+// also when the request comes while the next free name is being looked for; what was in the
+// folder stays as it was.
+TEST_F(IconFileTest, AStopRequestedBeforeTheNameIsGivenLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // files in the folder first, each holding "old"
+        bool replace;
+        bool stopWhileLookingForAName;
+    };
+    const Case cases[] = {
+        {"a new file", {}, false, false},
+        {"a new file whose name is taken", {"photo.ico"}, false, false},
+        {"a request while the next name is looked for", {"photo.ico"}, false, true},
+        {"an exact file replacing another", {"photo.ico"}, true, false},
+        {"an exact file", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_.Path());
+        fs::create_directories(folder_.Path());
+        for (const std::string& name : c.before) {
+            Write(name, "old");
+        }
+        std::stop_source stop;
+        IconDestination destination = c.replace ? IconDestination::Replacing(Path("photo.ico"))
+                                                : IconDestination::NewFile(Path("photo.ico"), [&] {
+                                                      if (c.stopWhileLookingForAName) {
+                                                          stop.request_stop();
+                                                      }
+                                                      return Path("photo (1).ico");
+                                                  });
+        destination.Stop = stop.get_token();
+        if (!c.stopWhileLookingForAName) {
+            stop.request_stop();
+        }
+        EXPECT_THROW(WriteIconFile(kIcon, destination), ConversionCancelled);
+        EXPECT_EQ(Names(folder_.Path()), c.before);
+        for (const std::string& name : c.before) {
+            EXPECT_EQ(Contents(Path(name)), "old");
+        }
+    }
+
+    // Unasked, the same token changes nothing.
+    Write("photo.ico", "old");
+    std::stop_source unasked;
+    IconDestination destination = IconDestination::NewFile(Path("photo.ico"), [&] { return Path("photo (1).ico"); });
+    destination.Stop = unasked.get_token();
+    EXPECT_EQ(WriteIconFile(kIcon, destination), Path("photo (1).ico"));
+    EXPECT_EQ(Contents(Path("photo (1).ico")), std::string(kIcon.begin(), kIcon.end()));
 }
 
 // Once a process is told to stop, no icon gets a name any more and no temporary file is made.

@@ -71,6 +71,21 @@ TEST(ShapeMaskTest, RoundedKeepsASquareImageAndRoundsItsCorners)
     EXPECT_EQ(PixelAt(image, 128, 128).g, 128) << "colours are kept";
 }
 
+// The mask's steps are told in order; what the callback throws ends the masking there, the
+// picture's alpha untouched.
+TEST(ShapeMaskTest, StepsAreToldInOrderAndAThrowEndsTheMasking)
+{
+    Magick::Image image = StripedImage(64, 64);
+    std::vector<MaskStep> steps;
+    ApplyShapeMask(image, IconShape::Circle, [&](MaskStep step) { steps.push_back(step); });
+    EXPECT_EQ(steps, (std::vector<MaskStep>{MaskStep::CanvasReady, MaskStep::OutlineDrawn}));
+
+    struct Stop {};
+    Magick::Image stopped = StripedImage(64, 64);
+    EXPECT_THROW(ApplyShapeMask(stopped, IconShape::Rounded, [](MaskStep) { throw Stop{}; }), Stop);
+    EXPECT_EQ(PixelAt(stopped, 0, 0).a, 255);
+}
+
 TEST(ShapeMaskTest, LeavesSquareShapesAndThinStripsUntouched)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -155,6 +156,34 @@ TEST(SourceDecoder, WaitingForTheProcessorDoesNotCount)
     EXPECT_EQ(columns, 3000U);
     RecordProperty("decode_processor_ms", static_cast<int>(ownTime / 1ms));
     RecordProperty("contended_wall_ms", static_cast<int>(wall / 1ms));
+}
+
+// The decoder tells its rows as they come, rising to the picture's height; answered "stop",
+// it stops at once and the decode ends as cancelled, not as a damaged picture.
+TEST(SourceDecoder, RowsAreToldAsTheyAreDecodedAndAStopEndsTheDecode)
+{
+    EnsureMagick();
+    const std::string file = MakePngFile(200, 120);
+    std::vector<std::size_t> rows;
+    const Magick::Image image =
+        DecodeFirstFrame(PictureOf(file, RasterFormat::Png), kDecodeTimeLimit, [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, 120U);
+            rows.push_back(done);
+            return true;
+        });
+    EXPECT_EQ(image.rows(), 120U);
+    ASSERT_GT(rows.size(), 10U);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_EQ(rows.back(), 120U);
+
+    std::size_t asked = 0;
+    EXPECT_THROW(DecodeFirstFrame(PictureOf(file, RasterFormat::Png), kDecodeTimeLimit,
+                                  [&](std::size_t done, std::size_t) {
+                                      ++asked;
+                                      return done < 30;
+                                  }),
+                 ConversionCancelled);
+    EXPECT_EQ(asked, 30U);
 }
 
 TEST(SourceDecoder, AnAnimatedWebPGivesItsFirstFrameOnTheWholeCanvas)

@@ -80,7 +80,7 @@ TEST_F(StringsTest, KeysAndTexts)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 85u);
+    EXPECT_EQ(names.size(), 87u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);
@@ -124,7 +124,13 @@ TEST_F(StringsTest, FormattingHelpers)
     const std::string processing = Strings::BatchProcessingTitle(1, 4);
     const std::string failed = Strings::BatchFailedDetail(3);
     const std::string synthesizing = Strings::SynthesizingDetail(11, "photo.png");
+    const std::string reading = Strings::ReadingProgress(42, "big.png");
+    const std::string preparing = Strings::PreparingProgress(7, "big.png");
+    const std::string rendering = Strings::RenderingProgress(3, 11, "big.png");
     Strings::SetLanguage("ja", false);
+    const std::string readingJa = Strings::ReadingProgress(42, "big.png");
+    const std::string preparingJa = Strings::PreparingProgress(100, "big.png");
+    const std::string renderingJa = Strings::RenderingProgress(3, 11, "big.png");
     const std::string summaryJa = Strings::CliFinishedSummary(3, 1);
     const std::string headerJa = Strings::CliConvertingHeader(2, "16, 32");
     const std::string synthesizingJa = Strings::SynthesizingDetail(11, "photo.png");
@@ -138,10 +144,16 @@ TEST_F(StringsTest, FormattingHelpers)
         {"en", processing, "Processing batch (1/4)..."},
         {"en", failed, "None of the 3 files could be converted."},
         {"en", synthesizing, "Rendering 11 perceptual tiers from photo.png"},
+        {"en", reading, "Reading big.png… 42%"},
+        {"en", preparing, "Preparing big.png… 7%"},
+        {"en", rendering, "Rendering 3 of 11 sizes from big.png…"},
         {"ja", summaryJa, "\n変換完了: 成功 3 件, 失敗 1 件。"},
         {"ja", headerJa, "2 個の画像をサイズ [16, 32px] で変換中...\n"},
         {"ja", synthesizingJa, "photo.png から 11 段階の解像度を生成中"},
         {"ja", mixedJa, "5 件成功、2 件スキップ"},
+        {"ja", readingJa, "big.png を読み込み中… 42%"},
+        {"ja", preparingJa, "big.png を準備中… 100%"},
+        {"ja", renderingJa, "big.png から 11 サイズ中 3 個を生成中…"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.actual, c.expected) << c.language;

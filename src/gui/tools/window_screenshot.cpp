@@ -2,20 +2,22 @@
 // scripts/screenshots. Not part of the program: it links the window's library and opens
 // the same window the program opens.
 //
-//   window-screenshot <picture.png> [<icon.ico> | <image to convert>]
+//   window-screenshot <picture.png> [<icon.ico> | <image to convert> [sizes | reading]]
 //   window-screenshot <picture.png> --picker <folder>
 //
 // With an icon, the window first shows that icon as the result of a conversion. With any
 // other file, the window converts it as if it had been dropped, and the picture is taken at
-// its first report of finished sizes (or, when it fails before one, after the failure). With
-// --picker, the file picker is opened over the window (as a click on the drop zone opens it),
-// showing `folder`, and the picture is of the screen's area holding both windows with their
-// frames (the picker alone where the screen cannot be read). The language follows
-// FACETRY_LANG; the settings are those beside this tool's executable.
+// its first report of finished sizes, or with "reading" once the picture's reading is at
+// least a third done (or, when it fails before then, after the failure); leaving then cancels
+// the conversion. With --picker, the file picker is opened over the window (as a click on the
+// drop zone opens it), showing `folder`, and the picture is of the screen's area holding both
+// windows with their frames (the picker alone where the screen cannot be read). The language
+// follows FACETRY_LANG; the settings are those beside this tool's executable.
 
 #include <QCursor>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTreeView>
 #include <QGuiApplication>
@@ -32,6 +34,7 @@
 #include "gui/Views/main_window.h"
 #include "gui/app.h"
 #include "gui/main_window_view_model.h"
+#include "resources/strings.h"
 
 namespace {
 
@@ -98,13 +101,32 @@ void ShootPicker(facetry::MainWindow& mainWindow, QQuickWindow* window, const QS
     ShootWhenListed(dialog, window, target);
 }
 
+// How far the reading is when a picture of it is taken.
+constexpr int kReadingPercent = 33;
+
+// Whether the status detail `detail` is the moment to take: the first count of finished sizes,
+// or (`reading`) the reading of `fileName` at least kReadingPercent done.
+bool IsTheMoment(const QString& detail, bool reading, const std::string& fileName, int sizes)
+{
+    for (int step = reading ? kReadingPercent : 1; step <= (reading ? 100 : sizes); ++step) {
+        const std::string text =
+            reading ? facetry::Strings::ReadingProgress(step, fileName) : facetry::Strings::RenderingProgress(step, sizes, fileName);
+        if (detail == QString::fromStdString(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool picker = argc == 4 && std::strcmp(argv[2], "--picker") == 0;
-    if (argc < 2 || (argc > 3 && !picker)) {
-        std::fputs("usage: window-screenshot <picture.png> [<icon.ico> | <image to convert> | --picker <folder>]\n",
+    const bool reading = argc == 4 && !picker && std::strcmp(argv[3], "reading") == 0;
+    if (argc < 2 || argc > 4 || (argc == 4 && !picker && !reading && std::strcmp(argv[3], "sizes") != 0)) {
+        std::fputs("usage: window-screenshot <picture.png> [<icon.ico> | <image to convert> [sizes | reading] | "
+                   "--picker <folder>]\n",
                    stderr);
         return 2;
     }
@@ -112,7 +134,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Facetry ICO"));
     const QString target = QString::fromLocal8Bit(argv[1]);
-    const QString given = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString given = argc >= 3 && !picker ? QString::fromLocal8Bit(argv[2]) : QString();
     const QString pickerFolder = picker ? QString::fromLocal8Bit(argv[3]) : QString();
     const bool convert = !given.isEmpty() && !given.endsWith(QStringLiteral(".ico"), Qt::CaseInsensitive);
     const QString restore = convert ? QString() : given;
@@ -147,19 +169,25 @@ int main(int argc, char** argv)
         QTimer::singleShot(kSettleMilliseconds, window, shoot);
         return QGuiApplication::exec();
     }
-    // The run's own detail comes first; the next change of the detail while it runs is the
-    // first count of finished sizes, or a failure's sentence (then the run ends and is taken
-    // after it has settled). The picture is taken once the whole change is made.
-    auto detailChanges = std::make_shared<int>(0);
+    // While the run goes on, each change of the detail is looked at; the picture is taken at
+    // the moment asked for, once the whole change is made (or, after a failure, once the run
+    // has ended and settled).
+    const std::string fileName = QFileInfo(given).fileName().toStdString();
+    const int sizes = static_cast<int>(viewModel->SelectedSizes().size());
+    auto taken = std::make_shared<bool>(false);
     QObject::connect(viewModel, &facetry::MainWindowViewModel::StatusDetailChanged, window,
-                     [viewModel, window, detailChanges, shoot] {
-                         if (viewModel->IsProcessing() && ++*detailChanges == 2) {
-                             QTimer::singleShot(0, window, [viewModel, shoot] {
-                                 if (viewModel->IsProcessing()) {
-                                     shoot();
-                                 }
-                             });
+                     [viewModel, window, taken, shoot, reading, fileName, sizes] {
+                         if (*taken || !viewModel->IsProcessing() ||
+                             !IsTheMoment(viewModel->StatusDetail(), reading, fileName, sizes)) {
+                             return;
                          }
+                         QTimer::singleShot(0, window, [viewModel, shoot, taken, reading, fileName, sizes] {
+                             if (!*taken && viewModel->IsProcessing() &&
+                                 IsTheMoment(viewModel->StatusDetail(), reading, fileName, sizes)) {
+                                 *taken = true;
+                                 shoot();
+                             }
+                         });
                      });
     QObject::connect(viewModel, &facetry::MainWindowViewModel::IsProcessingChanged, window, [viewModel, window, shoot] {
         if (!viewModel->IsProcessing()) {
