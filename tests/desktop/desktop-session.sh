@@ -40,13 +40,36 @@ start_desktop() {
             exit 1
         fi
     done
+    # A busy machine has been seen to give an Xvfb that names its display and then never
+    # answers on it; such a desktop is started again.
+    for attempt in 1 2 3; do
+        start_desktop_once && return 0
+        echo "the private desktop did not come up (try $attempt); starting it again" >&2
+    done
+    echo "Xvfb with openbox did not start" >&2
+    exit 1
+}
+
+start_desktop_once() {
+    rm -f "$desktop_work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$desktop_work/display" 2>/dev/null &
-    pids+=($!)
-    wait_for "$patience" test -s "$desktop_work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    local server=$!
+    pids+=("$server")
+    if ! wait_for "$patience" test -s "$desktop_work/display"; then
+        kill "$server" 2>/dev/null || true
+        return 1
+    fi
     export DISPLAY=":$(head -n 1 "$desktop_work/display")"
+    if ! wait_for 100 timeout 10 xprop -root; then
+        kill "$server" 2>/dev/null || true
+        return 1
+    fi
     openbox >/dev/null 2>&1 &
-    pids+=($!)
-    wait_for "$patience" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { echo "openbox did not start" >&2; exit 1; }
+    local manager=$!
+    pids+=("$manager")
+    if ! wait_for "$patience" sh -c 'timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+        kill "$manager" "$server" 2>/dev/null || true
+        return 1
+    fi
     xdotool mousemove 0 0
 }
