@@ -31,7 +31,8 @@ struct DesktopDirectories {
     std::vector<std::string> desktops;          // lower case
 };
 
-// The directories as the process's environment names them, with the specification's defaults.
+// The directories as the process's environment names them, with the XDG base directories'
+// defaults where it names none.
 DesktopDirectories DesktopDirectoriesFromEnvironment();
 
 // The application that opens folders on this desktop, when there is one (see above). Its
@@ -39,7 +40,7 @@ DesktopDirectories DesktopDirectoriesFromEnvironment();
 std::optional<DesktopApplication> FindFolderOpener(const DesktopDirectories& directories);
 
 // The program and arguments that open `folder` (an absolute path) with `application`: its Exec
-// line split as the desktop entry specification quotes it, the folder given for %f, %F (as
+// line split by the quoting rules of desktop entries, the folder given for %f, %F (as
 // the path) or %u, %U (as a file:// address), or after the rest when the line has none of
 // them. Empty when the line is malformed (an unclosed quote) or names no program.
 std::vector<std::string> FolderOpenerArguments(const DesktopApplication& application,

@@ -1,5 +1,5 @@
-// Finds the folder opener as the freedesktop.org "Association between MIME types and
-// applications" and "Desktop Entry" specifications describe it. Only small text files are
+// Finds the folder opener the way freedesktop.org desktops choose one: their mimeapps.list
+// associations, then the desktop entries that open folders. Only small text files are
 // read (mimeapps.list files and .desktop entries, each up to 1 MiB); nothing is run here.
 #include "platform/folder_opener.h"
 
@@ -145,7 +145,7 @@ std::vector<std::filesystem::path> PathList(const char* variable, const char* fa
     while (start <= text.size()) {
         const auto end = std::min(text.find(':', start), text.size());
         const std::filesystem::path path = text.substr(start, end - start);
-        if (path.is_absolute()) {  // relative entries are ignored, as the specification says
+        if (path.is_absolute()) {  // desktops ignore relative entries
             paths.push_back(path);
         }
         start = end + 1;
