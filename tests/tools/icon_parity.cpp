@@ -26,12 +26,14 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
 #include "engine/ico_frames.h"
+#include "engine/ico_layout.h"
 #include "support/test_images.h"
 
 namespace fs = std::filesystem;
@@ -222,28 +224,18 @@ struct DirectoryEntry {
     bool operator==(const DirectoryEntry&) const = default;
 };
 
-std::uint32_t Read32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    }
-    return value;
-}
-
 // The directory of an icon, entry by entry; empty when the file is no icon.
 std::vector<DirectoryEntry> Directory(const std::string& bytes)
 {
-    std::vector<DirectoryEntry> entries;
-    if (bytes.size() < 6 || bytes.compare(0, 4, std::string("\0\0\1\0", 4)) != 0) {
-        return entries;
+    std::vector<IcoEntrySpan> spans;
+    try {
+        spans = ReadIcoEntrySpans({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    } catch (const std::runtime_error&) {
+        return {};
     }
-    const std::size_t count = static_cast<std::uint8_t>(bytes[4]) | static_cast<std::uint8_t>(bytes[5]) << 8;
-    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
-        const std::size_t at = 6 + 16 * i;
-        const std::uint32_t offset = Read32(bytes, at + 12);
-        const bool png = offset + 8 <= bytes.size() && bytes.compare(offset, 8, "\x89PNG\r\n\x1a\n") == 0;
-        entries.push_back({bytes.substr(at, 8) + (png ? "png" : "bmp")});
+    std::vector<DirectoryEntry> entries;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        entries.push_back({bytes.substr(6 + 16 * i, 8) + (spans[i].IsPng ? "png" : "bmp")});
     }
     return entries;
 }
