@@ -242,11 +242,6 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
 
 }  // namespace
 
-ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
-    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
-{
-}
-
 Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
                                                    std::uint32_t size)
 {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <stop_token>
 
 #include <Magick++.h>
@@ -15,24 +14,6 @@
 #include "engine/source_planes.h"
 
 namespace facetry {
-
-// Raised for a size outside 1..256; what() is the full text including the parameter note.
-class ArgumentOutOfRangeError : public std::out_of_range {
-public:
-    ArgumentOutOfRangeError(const std::string& message, const std::string& paramName);
-    const std::string& Message() const { return message_; }
-    const std::string& ParamName() const { return paramName_; }
-
-private:
-    std::string message_;
-    std::string paramName_;
-};
-
-// Raised for an empty size list and for failed pixel exports.
-class InvalidOperationError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 class IcoBuilder {
 public:

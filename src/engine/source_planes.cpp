@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine/color.h"
-#include "engine/ico_builder.h"
+#include "engine/conversion_error.h"
 #include "engine/parallel.h"
 
 namespace facetry {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "engine/ico_builder.h"
+#include "engine/conversion_error.h"
 #include "engine/parallel.h"
 #include "reference_engine.h"
 #include "support/test_images.h"
