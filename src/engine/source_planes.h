@@ -2,65 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include <Magick++.h>
 
 #include "engine/conversion_progress.h"
 #include "engine/rgba_buffer.h"
+#include "engine/source_oklab_image.h"
 
 namespace facetry {
-
-// A vector whose new elements are left unset instead of zeroed: for buffers that are then
-// written whole, so that each page is touched once, by the loop that fills it.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-template <class T>
-using UninitializedVector = std::vector<T, UninitializedAllocator<T>>;
-
-// Planar Oklab + alpha copy of an image. Planes are row-major and never changed once filled.
-struct SourceOklabImage {
-    UninitializedVector<float> L;
-    UninitializedVector<float> A;
-    UninitializedVector<float> B;
-    UninitializedVector<float> Alpha;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-};
-
-// The seven tuning values of one downsampling stage, in the order the profile tables list them.
-struct StageTuningProfile {
-    float CenterWeight;
-    float DetailWeight;
-    float Sharpen;
-    float LocalContrast;
-    float ToneCurve;
-    float ChromaGain;
-    float AlphaCurve;
-};
 
 // Gives the image an opaque alpha channel if it has none, then sRGB, true colour with alpha, depth 8.
 void EnsureSrgbRgba8(Magick::Image& image);

@@ -6,6 +6,7 @@
 
 #include "engine/rgba_buffer.h"
 #include "engine/source_planes.h"
+#include "engine/stage_tuning.h"
 
 namespace facetry {
 
