@@ -27,21 +27,12 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
 // Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
 void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone = {});
 
-// Bleeds colour under (nearly) transparent pixels of `rgba` and fills `planes` from the result.
-void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
-                             SourceOklabImage& planes);
-
-// Exports the image as RGBA bytes, bleeds colour under (nearly) transparent pixels and
-// fills `planes` from the bled buffer. The image itself is not changed.
-std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes);
-
 // `image` becomes width x height pixels read from `rgba` (8-bit RGBA rows, top first), as
 // Magick++'s read of raw pixels makes it; when the pixel cache cannot be had (the memory and
 // disk limits reached) it throws the library's exception instead of stopping the process.
 void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba);
 
 // Replaces the image's pixels with `rgba` (exactly width * height * 4 bytes), then normalises it.
-void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image);
 void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image);
 
 // A new width x height image holding `rgba`.
