@@ -6,12 +6,9 @@
 #include <span>
 #include <stop_token>
 
-#include <Magick++.h>
-
 #include "engine/conversion_progress.h"
 #include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
-#include "engine/source_planes.h"
 
 namespace facetry {
 
@@ -41,12 +38,10 @@ public:
     // temporary icon file be made. Conversions still running then fail.
     static void AbandonUnfinishedConversions();
 
-    // One size x size frame from the normalised, bled master image and its planes: the master
-    // itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
-    // the upscaler for sizes larger than the source. The engines read only the planes, so the
-    // master is read only for its own size (it may be empty when no size equals it).
-    static Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                                  std::uint32_t size);
+    // Makes the engine's worker threads now, on a thread that would otherwise only wait, so that
+    // the first conversion's frames need not wait while they are made. A conversion makes
+    // whatever it lacks itself; safe beside running conversions.
+    static void StartWorkerThreads();
 };
 
 }  // namespace facetry
