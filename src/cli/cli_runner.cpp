@@ -342,7 +342,7 @@ void ConvertPictures(RunState& state, const RunOptions& options, const std::vect
         } catch (const std::exception& error) {
             message = error.what();
         } catch (...) {
-            message = "unknown error";
+            message = Strings::FormatText(Strings::FailureOtherFormat(), {PathToUtf8(item.image.filename())});
         }
         {
             const std::lock_guard hold(state.lock);
