@@ -63,6 +63,7 @@ public:
             std::unique_lock hold(lock_);
             running_.push_back(name);
             order_.push_back(name);
+            mostAtOnce_ = std::max(mostAtOnce_, running_.size());
             for (const std::string& other : running_) {
                 if (other != name) {
                     overlaps_.push_back({name, other});
@@ -95,6 +96,7 @@ public:
                            [&](const auto& pair) { return pair.first == a || pair.second == a; });
     }
     const std::vector<std::string>& StartOrder() const { return order_; }
+    std::size_t MostAtOnce() const { return mostAtOnce_; }
 
 private:
     std::string PartnerOf(const std::string& name) const
@@ -115,6 +117,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> running_;
     std::vector<std::string> order_;
+    std::size_t mostAtOnce_ = 0;
     std::vector<std::pair<std::string, std::string>> overlaps_;
 };
 
@@ -158,10 +161,21 @@ TEST_F(CliBatchMemory, PicturesShareTheBudgetAndOneOverItRunsAlone)
     EXPECT_EQ(CliRunner::Run(args, recorder.Converter(), {&FakeFootprint, kBudget}), 0);
 
     EXPECT_EQ(OkLines(), names);  // the lines keep the order of the pictures
-    EXPECT_EQ(recorder.StartOrder(), names);  // nothing overtakes a picture that waits for room
+    // Nothing overtakes a picture that waits for room: a big one, and the pictures behind it,
+    // start after every picture before them. (Pictures let in side by side may reach the
+    // converter in either order.)
+    const auto& started = recorder.StartOrder();
+    const auto startOf = [&](const std::string& name) { return std::find(started.begin(), started.end(), name); };
+    for (const char* waiting : {"big1.png", "third5.png", "third6.png", "big2.png"}) {
+        for (auto earlier = names.begin(); *earlier != waiting; ++earlier) {
+            if (!(std::string(waiting) == "third6.png" && *earlier == "third5.png")) {
+                EXPECT_LT(startOf(*earlier), startOf(waiting)) << *earlier << " before " << waiting;
+            }
+        }
+    }
     EXPECT_FALSE(recorder.OverlappedAny("big1.png"));
     EXPECT_FALSE(recorder.OverlappedAny("big2.png"));
-    EXPECT_FALSE(recorder.Overlapped("third1.png", "third4.png"));  // three thirds fill the budget
+    EXPECT_LE(recorder.MostAtOnce(), 3u);  // three thirds fill the budget
     EXPECT_TRUE(recorder.Overlapped("third1.png", "third2.png"));
     EXPECT_TRUE(recorder.Overlapped("third5.png", "third6.png"));
 }
