@@ -45,7 +45,8 @@ int main(int argc, char** argv)
                             std::span<const std::uint32_t> sizes, facetry::IconShape shape) {
         return facetry::IcoBuilder::ConvertImageToIcoFile(input, destination, sizes, shape, {});
     };
-    std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert);
+    facetry::CliRunner::BatchMemory memory{&facetry::EstimateConversionFootprint, facetry::ConcurrentFootprintBudget()};
+    std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert, std::move(memory));
     // While the runner reads the arguments and starts the image library, this thread, which would
     // only wait, makes the engine's worker threads: the first picture's frames would otherwise
     // wait while they are made.
