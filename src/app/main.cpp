@@ -8,7 +8,6 @@
 
 #include "cli/cli_runner.h"
 #include "engine/ico_builder.h"
-#include "engine/parallel.h"
 #include "platform/console_output.h"
 #include "platform/process_arguments.h"
 #include "platform/stop_requests.h"
@@ -51,7 +50,7 @@ int main(int argc, char** argv)
     // While the runner reads the arguments and starts the image library, this thread, which would
     // only wait, makes the engine's worker threads: the first picture's frames would otherwise
     // wait while they are made.
-    facetry::StartParallelWorkers();
+    facetry::IcoBuilder::StartWorkerThreads();
     const int exitCode = run.get();
     facetry::FlushConsoleSinks();
     return exitCode;

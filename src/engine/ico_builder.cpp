@@ -66,6 +66,25 @@ bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
     return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
 }
 
+// One size x size frame from the normalised, bled master image and its planes: the master
+// itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
+// the upscaler for sizes larger than the source. The engines read only the planes, so the
+// master is read only for its own size (it may be empty when no size equals it).
+Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
+                                       std::uint32_t size)
+{
+    const auto width = static_cast<std::uint32_t>(planes.Width);
+    const auto height = static_cast<std::uint32_t>(planes.Height);
+    if (IsExactCopySize(planes, size)) {
+        return master;  // Magick++ copies on write: the frame never changes the master
+    }
+    if (width >= size && height >= size) {
+        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
+                                                                   : RenderHighResOklabPixels(planes, size));
+    }
+    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
+}
+
 // The rough costs of the parts of the reading and preparing stages, in hundredths of a second
 // for a 4096 x 4096 picture on an idle machine. They only share out each stage's count.
 constexpr std::size_t kReadFileCost = 2;
@@ -212,7 +231,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     tracker.Report(ConversionStage::Rendering, 0, sizes.size());
     ParallelFor(sizes.size(), [&](std::size_t i) {
         tracker.ThrowIfStopRequested();
-        rendered[i] = IcoBuilder::CreateTierOptimizedFrame(master, planes, sizes[i]);
+        rendered[i] = CreateTierOptimizedFrame(master, planes, sizes[i]);
         EnsureSrgbRgba8(rendered[i]);
         if (sizes[i] == kPngEntrySize) {
             std::vector<std::uint8_t> rgba(std::size_t{kPngEntrySize} * kPngEntrySize * 4);
@@ -257,26 +276,6 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
 
 }  // namespace
 
-ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
-    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
-{
-}
-
-Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                                   std::uint32_t size)
-{
-    const auto width = static_cast<std::uint32_t>(planes.Width);
-    const auto height = static_cast<std::uint32_t>(planes.Height);
-    if (IsExactCopySize(planes, size)) {
-        return master;  // Magick++ copies on write: the frame never changes the master
-    }
-    if (width >= size && height >= size) {
-        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
-                                                                   : RenderHighResOklabPixels(planes, size));
-    }
-    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
-}
-
 void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                    std::span<const std::uint32_t> targetSizes, IconShape shape)
 {
@@ -305,6 +304,11 @@ void IcoBuilder::AbandonUnfinishedConversions()
 {
     RemoveUnfinishedIconFiles();
     RemoveImageLibraryTemporaryFiles();
+}
+
+void IcoBuilder::StartWorkerThreads()
+{
+    StartParallelWorkers();
 }
 
 }  // namespace facetry
