@@ -3,8 +3,9 @@
     make_pictures.py FOLDER COUNT SIDE
 
 Picture i is drawn from a random generator seeded with i alone, so the same call makes the same
-files every time, however many processes draw them: a smooth colour field with fine grain, a few opaque and translucent shapes, and
-a rounded outline with a soft alpha edge, as icon artwork often has.
+files every time, however many processes draw them: a smooth colour field with fine grain, a few
+opaque and translucent shapes, and a rounded outline with a soft alpha edge, as icon artwork
+often has.
 """
 
 import random
