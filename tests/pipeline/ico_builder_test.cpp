@@ -283,6 +283,62 @@ TEST_F(IcoBuilderTest, PadsAWidePictureWithTransparentRowsAndNeverStretchesIt)
     EXPECT_EQ(alphaAt(199, 199), 0);
 }
 
+// A picture one pixel wide or high takes the road of every other picture: with Square it is
+// padded, with a shape it is cropped to its centre pixel and masked, so its icon is that of the
+// centre pixel alone, and no pixel of it stays opaque.
+TEST_F(IcoBuilderTest, OnePixelPicturesArePaddedOrMaskedInEveryShape)
+{
+    // Every pixel of a strip a colour of its own, opaque.
+    const auto writeStrip = [&](const std::string& name, std::uint32_t width, std::uint32_t height,
+                                std::uint32_t firstShade) {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t i = 0; i < width * height; ++i) {
+            const auto shade = static_cast<std::uint8_t>(firstShade + 5 * i);
+            for (const std::uint8_t channel : {shade, static_cast<std::uint8_t>(255 - shade), std::uint8_t{90},
+                                               std::uint8_t{255}}) {
+                rgba.push_back(channel);
+            }
+        }
+        CreateImageFromRgbaBuffer(rgba, width, height).write("PNG32:" + Path(name).string());
+        return Path(name);
+    };
+    const auto iconBytes = [&](const fs::path& input, IconShape shape) {
+        IcoBuilder::ConvertImageToIco(input, Path("out.ico"), std::vector<std::uint32_t>{1, 16, 48}, shape);
+        std::ifstream icon(Path("out.ico"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(icon), {});
+    };
+    struct Case {
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {{1, 41}, {41, 1}, {1, 3}, {1, 1}};
+    for (const Case& c : cases) {
+        const fs::path strip = writeStrip("strip.png", c.width, c.height, 10);
+        // The strip's centre pixel alone: the one with index length / 2.
+        const fs::path centre = writeStrip("centre.png", 1, 1, 10 + 5 * (c.width * c.height / 2));
+        for (const IconShape shape : {IconShape::Square, IconShape::Rounded, IconShape::Circle}) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " shape " << static_cast<int>(shape));
+            const std::string icon = iconBytes(strip, shape);
+            std::uint8_t lowest = 255;
+            std::uint8_t highest = 0;
+            for (const RgbaBuffer& frame : ReadIcoFrames(Path("out.ico"))) {
+                for (std::size_t i = 3; i < frame.Pixels.size(); i += 4) {
+                    lowest = std::min(lowest, frame.Pixels[i]);
+                    highest = std::max(highest, frame.Pixels[i]);
+                }
+            }
+            if (shape == IconShape::Square && c.width == c.height) {
+                EXPECT_EQ(lowest, 255);
+            } else if (shape == IconShape::Square) {
+                EXPECT_EQ(lowest, 0) << "padded with transparent pixels";
+                EXPECT_GT(highest, 0) << "the strip shows";
+            } else {
+                EXPECT_LT(highest, 255) << "masked";
+                EXPECT_EQ(icon, iconBytes(centre, shape));
+            }
+        }
+    }
+}
+
 TEST_F(IcoBuilderTest, UsesOnlyTheFirstFrameOfAnAnimation)
 {
     std::list<Magick::Image> animation;
