@@ -20,6 +20,7 @@
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
+#include "support/temp_folder.h"
 #include "support/test_images.h"
 
 #include <unistd.h>
@@ -64,17 +65,6 @@ protected:
     void SetUp() override
     {
         test::EnsureMagick();  // the program's image-library policy, plus writing the pictures made here
-        dir_ = fs::temp_directory_path() /
-               ("facetry-ico-builder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
     }
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
@@ -101,14 +91,14 @@ protected:
     std::vector<fs::path> FolderEntries() const
     {
         std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) {
             entries.push_back(entry.path().filename());
         }
         std::sort(entries.begin(), entries.end());
         return entries;
     }
 
-    fs::path dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(IcoBuilderTest, WritesOneFramePerDistinctSizeSmallestFirst)
