@@ -17,7 +17,8 @@ namespace facetry {
 namespace {
 
 // ImageMagick's texts carry the client name in front and the source location behind
-// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only.
+// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only,
+// as a sentence. Empty when the text holds no reason.
 std::string CleanMagickText(const std::string& text)
 {
     std::string reason = text;
@@ -30,10 +31,15 @@ std::string CleanMagickText(const std::string& text)
     if (const auto emptyName = reason.find(" `'"); emptyName != std::string::npos) {
         reason.erase(emptyName, 3);
     }
-    if (!reason.empty() && reason.front() >= 'a' && reason.front() <= 'z') {
+    const auto first = reason.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    reason = reason.substr(first, reason.find_last_not_of(' ') + 1 - first);
+    if (reason.front() >= 'a' && reason.front() <= 'z') {
         reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
     }
-    if (!reason.empty() && reason.back() != '.') {
+    if (reason.back() != '.') {
         reason.push_back('.');
     }
     return reason;
@@ -143,7 +149,8 @@ ConversionError DescribeMagickError(const Magick::Exception& error)
     if (overLimits) {
         return ConversionError(FailureKind::TooLarge, kOverResourceLimitsMessage);
     }
-    return ConversionError(FailureKind::Damaged, CleanMagickText(text));
+    const std::string reason = CleanMagickText(text);
+    return reason.empty() ? NotDecoded() : ConversionError(FailureKind::Damaged, reason);
 }
 
 // First frame only. The file has shown what it is, and the decoder for exactly that format
