@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 
 #include "engine/ico_frames.h"
 #include "engine/shape_mask.h"
+#include "engine/source_decoder.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
@@ -392,6 +394,37 @@ TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
     EXPECT_EQ(keptText, "previous icon") << "a failed conversion must not touch the existing icon";
     EXPECT_EQ(FolderEntries(),
               (std::vector<fs::path>{"absurd.png", "corrupt.png", "keep.ico", "truncated.png"}));
+}
+
+// A picture whose decoding uses up its processor time fails as too large, and leaves no icon,
+// whether it was to be a new file or replace one. The bound is shortened for the test; the
+// picture takes a good fraction of a second to decode on any machine.
+TEST_F(IcoBuilderTest, APictureThatTakesTooLongToDecodeFailsAndLeavesNothing)
+{
+    {
+        std::ofstream slow(Path("slow.png"), std::ios::binary);
+        slow << test::MakePngFile(3000, 3000, {}, 1);
+        std::ofstream previous(Path("keep.ico"), std::ios::binary);
+        previous << "previous icon";
+    }
+    struct Limit {
+        Limit() { SetConversionDecodeTimeLimit(std::chrono::milliseconds(1)); }
+        ~Limit() { SetConversionDecodeTimeLimit(kDecodeTimeLimit); }
+    } shortened;
+    for (const char* output : {"keep.ico", "new.ico"}) {
+        SCOPED_TRACE(output);
+        try {
+            IcoBuilder::ConvertImageToIco(Path("slow.png"), Path(output), std::vector<std::uint32_t>{16},
+                                          IconShape::Square);
+            ADD_FAILURE() << "decoded within the limit";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.Kind(), FailureKind::TooLarge);
+            EXPECT_EQ(std::string(error.what()).rfind("Decoding the image took longer than", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"keep.ico", "slow.png"}));
+    std::ifstream kept(Path("keep.ico"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous icon");
 }
 
 TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
