@@ -2,13 +2,15 @@
 
 #include <Magick++.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
 #include "engine/conversion_error.h"
+#include "engine/file_error.h"
 #include "engine/image_library.h"
+#include "platform/input_file.h"
 
 namespace facetry {
 namespace {
@@ -20,18 +22,33 @@ std::string PathText(const std::filesystem::path& path)
 }
 
 // Every byte of the file, so that ImageMagick reads from memory: the path is never taken as
-// an ImageMagick file name with a format prefix or a frame range.
+// an ImageMagick file name with a format prefix or a frame range. A file that cannot be opened
+// or read says why, in the words of any other file the program reads.
 Magick::Blob ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw ConversionError(FailureKind::NotFound, "Could not find file '" + PathText(path) + "'.");
+    InputFile file(path);
+    if (file.Error() != 0) {
+        throw FileError(file.Error(), path, true);
     }
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw std::runtime_error("The file '" + PathText(path) + "' could not be read.");
+    if (file.Kind() == InputFileKind::Folder) {
+        throw FileError(EISDIR, path, true);
     }
-    return Magick::Blob(bytes.data(), bytes.size());
+    if (file.Kind() != InputFileKind::Regular) {
+        throw ConversionError(FailureKind::NotAPicture, "The path '" + FullPathText(path) + "' is not a regular file.");
+    }
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::ptrdiff_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno != EINTR) {
+            throw FileError(errno, path, true);
+        }
+        if (got == 0) {
+            break;  // the file was cut short meanwhile: the icon reader judges what is there
+        }
+        filled += static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
+    }
+    return Magick::Blob(bytes.data(), filled);
 }
 
 RgbaBuffer ToRgba(const Magick::Image& frame)
