@@ -7,11 +7,15 @@
 #include <stdexcept>
 
 #include "engine/color.h"
+#include "engine/conversion_error.h"
 #include "engine/ico_builder.h"
 #include "engine/parallel.h"
+#include "engine/source_decoder.h"
 
 namespace facetry {
 namespace {
+
+constexpr const char* kExportFailedMessage = "Failed to extract RGBA pixel buffer.";
 
 // A pixel whose alpha byte is above this counts as opaque for the bleed.
 constexpr std::uint8_t kOpaqueAlphaThreshold = 12;
@@ -275,8 +279,16 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, 
         });
     } catch (const RowsDoneStopped& stopped) {
         std::rethrow_exception(stopped.Reason);
+    } catch (const Magick::Exception& error) {
+        // Over the library's memory and disk bounds the picture is too large, and is said to
+        // be; any other failure of the library is a failed export.
+        ConversionError described = DescribeMagickError(error);
+        if (described.Kind() == FailureKind::TooLarge) {
+            throw described;
+        }
+        throw InvalidOperationError(kExportFailedMessage);
     } catch (const std::exception&) {
-        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
+        throw InvalidOperationError(kExportFailedMessage);
     }
 }
 
@@ -292,7 +304,7 @@ std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, 
     const std::size_t width = image.columns();
     const std::size_t height = image.rows();
     if (width == 0 || height == 0) {
-        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
+        throw InvalidOperationError(kExportFailedMessage);
     }
     std::vector<std::uint8_t> rgba(width * height * 4);
     ExportRgbaBuffer(image, rgba);
