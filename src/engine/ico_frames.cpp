@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/conversion_error.h"
-#include "engine/file_error.h"
 #include "engine/image_library.h"
+#include "engine/source_file.h"
 #include "platform/input_file.h"
 
 namespace facetry {
@@ -27,15 +27,7 @@ std::string PathText(const std::filesystem::path& path)
 Magick::Blob ReadFileBytes(const std::filesystem::path& path)
 {
     InputFile file(path);
-    if (file.Error() != 0) {
-        throw FileError(file.Error(), path, true);
-    }
-    if (file.Kind() == InputFileKind::Folder) {
-        throw FileError(EISDIR, path, true);
-    }
-    if (file.Kind() != InputFileKind::Regular) {
-        throw ConversionError(FailureKind::NotAPicture, "The path '" + FullPathText(path) + "' is not a regular file.");
-    }
+    ThrowUnlessRegularFile(file, path);
     std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
