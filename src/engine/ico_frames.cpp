@@ -2,7 +2,6 @@
 
 #include <Magick++.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -32,13 +31,14 @@ Magick::Blob ReadFileBytes(const std::filesystem::path& path)
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const std::ptrdiff_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno != EINTR) {
-            throw FileError(errno, path, true);
-        }
         if (got == 0) {
             break;  // the file was cut short meanwhile: the icon reader judges what is there
         }
-        filled += static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+        } else if (errno != EINTR) {
+            throw FileError(errno, path, true);
+        }
     }
     return Magick::Blob(bytes.data(), filled);
 }

@@ -15,10 +15,9 @@ enum class MaskStep {
 };
 
 // Centre-crops a non-square image to a square and masks its alpha with the shape, whatever
-// its size. Square leaves the image unchanged. `stepDone`, when
-// given, is told each step of making the mask (whatever it throws ends the masking and is
-// thrown on); the image's own progress monitor, if it has one, hears the rows of the mask
-// being put on it.
+// its size. Square leaves the image unchanged. `stepDone`, when given, is told each step of
+// making the mask (whatever it throws ends the masking and is thrown on); the image's own
+// progress monitor, if it has one, hears the rows of the mask being put on it.
 void ApplyShapeMask(Magick::Image& image, IconShape shape, const std::function<void(MaskStep)>& stepDone = {});
 
 }  // namespace facetry
