@@ -8,7 +8,6 @@
 
 #include "engine/color.h"
 #include "engine/conversion_error.h"
-#include "engine/ico_builder.h"
 #include "engine/parallel.h"
 #include "engine/source_decoder.h"
 
@@ -292,26 +291,6 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, 
     }
 }
 
-void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
-                             SourceOklabImage& planes)
-{
-    BleedTransparentColors(rgba, width, height);
-    ConvertRgbaToPlanes(rgba, width, height, planes);
-}
-
-std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes)
-{
-    const std::size_t width = image.columns();
-    const std::size_t height = image.rows();
-    if (width == 0 || height == 0) {
-        throw InvalidOperationError(kExportFailedMessage);
-    }
-    std::vector<std::uint8_t> rgba(width * height * 4);
-    ExportRgbaBuffer(image, rgba);
-    BleedAndConvertToPlanes(rgba, width, height, planes);
-    return rgba;
-}
-
 void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba)
 {
     // The steps of the library's ConstituteImage, which goes on with the image it has just
@@ -338,11 +317,6 @@ void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height,
         Magick::throwExceptionExplicit(MagickCore::CacheError, "Unable to fill the pixel cache");
     }
     image.replaceImage(made);
-}
-
-void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image)
-{
-    ApplyRgbaBufferToImage(std::span<const std::uint8_t>(rgba), image);
 }
 
 void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image)

@@ -14,7 +14,6 @@
 
 #include "engine/color.h"
 #include "engine/conversion_error.h"
-#include "engine/ico_builder.h"
 #include "engine/image_library.h"
 #include "engine/parallel.h"
 #include "engine/source_decoder.h"
@@ -239,7 +238,9 @@ TEST(SourceImage, EnsureTurnsGreyIntoSrgb)
     EXPECT_EQ(Export(image)[0], 100);
 }
 
-TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
+// The master's preparation as the conversion makes it: its pixels exported, bled and turned
+// into planes, and the bled buffer written back.
+TEST(SourceImage, ExportedPixelsAreBledIntoPlanesWithoutChangingTheImage)
 {
     // Left half opaque red, right half clear green.
     std::vector<std::uint8_t> rgba;
@@ -251,10 +252,13 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
         }
     }
     Magick::Image image = CreateImageFromRgbaBuffer(rgba, 4, 4);
+    std::vector<std::uint8_t> bled(rgba.size());
+    ExportRgbaBuffer(image, bled);
+    EXPECT_EQ(bled, rgba);
+    BleedTransparentColors(bled, 4, 4);
     SourceOklabImage planes;
-    const auto bled = ExtractAndBleedRgbaBuffer(image, planes);
+    ConvertRgbaToPlanes(bled, 4, 4, planes);
     EXPECT_EQ(Export(image), rgba);
-    ASSERT_EQ(bled.size(), rgba.size());
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(bled[4 * i], 255) << i;
         EXPECT_EQ(bled[4 * i + 1], 0) << i;
@@ -272,27 +276,26 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
     EXPECT_EQ(Export(image), bled);
 }
 
-TEST(SourceImage, ExtractOfALargeImageIsThePlainExportBled)
+TEST(SourceImage, ExportOfALargeImageIsThePlainExport)
 {
     const int width = 333, height = 257;  // several export bands, the last one short
     const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(width, height, 8);
     Magick::Image image = CreateImageFromRgbaBuffer(rgba, width, height);
-    SourceOklabImage planes;
-    const auto bled = ExtractAndBleedRgbaBuffer(image, planes);
+    std::vector<std::uint8_t> exported(rgba.size());
+    ExportRgbaBuffer(image, exported);
     std::vector<std::uint8_t> expected = Export(image);
     ASSERT_EQ(expected, rgba);
+    EXPECT_EQ(exported, expected);
+    BleedTransparentColors(exported, width, height);
     reference::Bleed(expected, width, height);
-    EXPECT_EQ(bled, expected);
-    EXPECT_EQ(planes.Width, width);
-    EXPECT_EQ(planes.Height, height);
+    EXPECT_EQ(exported, expected);
 }
 
 TEST(SourceImage, ExportFailureHasItsMessage)
 {
     Magick::Image empty;
-    SourceOklabImage planes;
     try {
-        ExtractAndBleedRgbaBuffer(empty, planes);
+        ExportRgbaBuffer(empty, {});
         FAIL() << "no error";
     } catch (const InvalidOperationError& e) {
         EXPECT_STREQ(e.what(), "Failed to extract RGBA pixel buffer.");

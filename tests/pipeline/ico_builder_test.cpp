@@ -506,8 +506,10 @@ TEST_F(IcoBuilderTest, WrittenFramesAreTheEnginesOwnOutput)
     // The engines' input, made as the pipeline makes it.
     Magick::Image master(Path("source.png").string());
     EnsureSrgbRgba8(master);
-    SourceOklabImage planes;
-    const std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
+    std::vector<std::uint8_t> bled(100 * 100 * 4);
+    ExportRgbaBuffer(master, bled);
+    const SourceOklabImage planes = test::PlanesOf(bled, 100, 100);
+    BleedTransparentColors(bled, 100, 100);
     const auto edge = bled.begin() + 4 * (29 * 100 + 50);  // hidden, next to the visible rows
     ASSERT_EQ(edge[3], 0);
     ASSERT_NE(std::vector<std::uint8_t>(edge, edge + 3), (std::vector<std::uint8_t>{255, 0, 0}));
