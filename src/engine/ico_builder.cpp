@@ -111,7 +111,7 @@ Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTrack
     });
     reading.Begin(1);
     Magick::Image master =
-        DecodeFirstFrame(std::move(picture), kDecodeTimeLimit, [&](std::size_t done, std::size_t total) {
+        DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
             reading.Report(1, done, total);
             return !tracker.StopRequested();
         });

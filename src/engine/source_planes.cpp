@@ -9,9 +9,12 @@
 #include "engine/color.h"
 #include "engine/conversion_error.h"
 #include "engine/parallel.h"
+#include "engine/source_decoder.h"
 
 namespace facetry {
 namespace {
+
+constexpr const char* kExportFailedMessage = "Failed to extract RGBA pixel buffer.";
 
 // A pixel whose alpha byte is above this counts as opaque for the bleed.
 constexpr std::uint8_t kOpaqueAlphaThreshold = 12;
@@ -275,8 +278,16 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, 
         });
     } catch (const RowsDoneStopped& stopped) {
         std::rethrow_exception(stopped.Reason);
+    } catch (const Magick::Exception& error) {
+        // Over the library's memory and disk bounds the picture is too large, and is said to
+        // be; any other failure of the library is a failed export.
+        ConversionError described = DescribeMagickError(error);
+        if (described.Kind() == FailureKind::TooLarge) {
+            throw described;
+        }
+        throw InvalidOperationError(kExportFailedMessage);
     } catch (const std::exception&) {
-        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
+        throw InvalidOperationError(kExportFailedMessage);
     }
 }
 

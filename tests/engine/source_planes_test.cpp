@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -13,7 +14,9 @@
 
 #include "engine/color.h"
 #include "engine/conversion_error.h"
+#include "engine/image_library.h"
 #include "engine/parallel.h"
+#include "engine/source_decoder.h"
 #include "reference_engine.h"
 #include "support/test_images.h"
 
@@ -296,6 +299,33 @@ TEST(SourceImage, ExportFailureHasItsMessage)
         FAIL() << "no error";
     } catch (const InvalidOperationError& e) {
         EXPECT_STREQ(e.what(), "Failed to extract RGBA pixel buffer.");
+    }
+}
+
+// A pixel cache that fails under the export (here one on disk that has lost its pixels, as on a
+// temporary folder too full to hold them) is the picture being too large for the program's
+// memory and disk bounds, and is said to be, not a failed export.
+TEST(SourceImage, AnExportOverTheLibrarysBoundsFailsAsTooLarge)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "an open file cannot be cut short here";
+#endif
+    test::EnsureMagick();
+    // No room in memory: the pixels go to a cache file.
+    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, 0);
+    const Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64);
+    ApplyImageLibraryLimits();
+    const std::string cache = MagickCore::GetPixelCacheFilename(image.constImage());
+    ASSERT_FALSE(cache.empty());
+    std::filesystem::resize_file(cache, 0);
+
+    std::vector<std::uint8_t> rgba(64 * 64 * 4);
+    try {
+        ExportRgbaBuffer(image, rgba);
+        FAIL() << "exported";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.Kind(), FailureKind::TooLarge);
+        EXPECT_STREQ(e.what(), kOverResourceLimitsMessage);
     }
 }
 

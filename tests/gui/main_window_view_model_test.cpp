@@ -18,7 +18,9 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
+#include "platform/small_file.h"
 #include "resources/strings.h"
+#include "settings/settings_json.h"
 #include "settings/settings_service.h"
 
 namespace facetry {
@@ -35,8 +37,7 @@ protected:
     // Writes settings.json and reopens the store on it.
     void SaveSettings(const AppSettings& values)
     {
-        settings_->Current() = values;
-        settings_->SaveSettings();
+        ASSERT_TRUE(ReplaceFileContents(settings_->SettingsPath(), SerializeSettingsJson(values)));
         ReopenSettings();
     }
 

@@ -25,6 +25,8 @@ void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, 
                          SourceOklabImage& planes, const RowsDone& rowsDone = {});
 
 // Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
+// A picture over the image library's memory and disk bounds fails as too large
+// (ConversionError); any other failure as "Failed to extract RGBA pixel buffer."
 void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone = {});
 
 // `image` becomes width x height pixels read from `rgba` (8-bit RGBA rows, top first), as
