@@ -62,14 +62,12 @@ ConversionError RendererFailure(const ChildRun& run, std::chrono::nanoseconds li
         return ConversionError(FailureKind::TooLarge, "Rendering the drawing took longer than " + Seconds(limit) +
                                                           " seconds, the limit for one picture.");
     }
-    if (run.Exited && (run.ExitCode == kRendererExitDamaged || run.ExitCode == kRendererExitTooLarge) &&
-        !run.Errors.empty()) {
-        return ConversionError(run.ExitCode == kRendererExitTooLarge ? FailureKind::TooLarge : FailureKind::Damaged,
-                               run.Errors);
+    if (run.Exited && run.ExitCode == kRendererExitDamaged && !run.Errors.empty()) {
+        return ConversionError(FailureKind::Damaged, run.Errors);
     }
-    // Out of its memory, the renderer's allocations fail and it aborts.
-    if (run.Signal == SIGABRT || run.Signal == SIGSEGV || run.Signal == SIGBUS ||
-        run.Errors.find("alloc") != std::string::npos) {
+    // Out of its memory, the renderer either says so or its allocations fail and it aborts.
+    if ((run.Exited && run.ExitCode == kRendererExitTooLarge) || run.Signal == SIGABRT || run.Signal == SIGSEGV ||
+        run.Signal == SIGBUS) {
         return ConversionError(FailureKind::TooLarge, kOverResourceLimitsMessage);
     }
     return ConversionError(FailureKind::Other,

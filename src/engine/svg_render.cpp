@@ -95,9 +95,14 @@ RsvgRectangle Placement(double aspect, double side, DrawingFit fit)
     return {(side - width) / 2, (side - height) / 2, width, height};
 }
 
+// Out of the memory its process may take, cairo reports "NoMemory" through librsvg.
 [[noreturn]] void NotDrawn(const char* step, const ErrorSlot& error)
 {
-    throw ConversionError(FailureKind::Damaged, std::string("The drawing could not be ") + step + ": " + error.Text() + ".");
+    const std::string reason = error.Text();
+    if (reason.find("NoMemory") != std::string::npos || reason.find("out of memory") != std::string::npos) {
+        throw ConversionError(FailureKind::TooLarge, "The drawing needs more memory than its renderer may take.");
+    }
+    throw ConversionError(FailureKind::Damaged, std::string("The drawing could not be ") + step + ": " + reason + ".");
 }
 
 // Cairo's premultiplied native-endian ARGB to straight RGBA, rounding to the nearest level.
@@ -142,7 +147,7 @@ RgbaBuffer RenderSvgDocument(std::span<const std::uint8_t> document, std::uint32
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(side), static_cast<int>(side)));
     const std::unique_ptr<cairo_t, ContextDestroy> context(cairo_create(surface.get()));
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) {
-        throw ConversionError(FailureKind::TooLarge, "The drawing's canvas could not be made.");
+        throw ConversionError(FailureKind::TooLarge, "The drawing needs more memory than its renderer may take.");
     }
 
     ErrorSlot renderError;

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             break;
         }
         if (document.size() + static_cast<std::size_t>(got) > kMaxSvgDocumentBytes) {
-            return Fail(kRendererExitTooLarge, "The drawing is too large.");
+            return Fail(kRendererExitUsage, "The drawing is larger than any the program accepts.");
         }
         document.insert(document.end(), buffer, buffer + got);
     }

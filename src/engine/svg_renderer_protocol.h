@@ -26,6 +26,6 @@ inline constexpr std::uint64_t kDrawingRendererMemoryBytes = std::uint64_t{1} <<
 // Exit codes beyond 0 (the pixels were written).
 inline constexpr int kRendererExitUsage = 64;
 inline constexpr int kRendererExitDamaged = 65;   // librsvg could not read or draw the document
-inline constexpr int kRendererExitTooLarge = 66;  // over a bound (the canvas could not be made)
+inline constexpr int kRendererExitTooLarge = 66;  // out of the memory it may take
 
 }  // namespace facetry

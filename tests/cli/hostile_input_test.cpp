@@ -2,7 +2,6 @@
 // each fails at once with a clear message, leaves no output and no file in the temporary folder,
 // and never makes the program open another file (a canary, watched for any open).
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_process_fixture.h"
+#include "support/open_watch.h"
 
 namespace facetry::test {
 namespace {
@@ -62,24 +62,6 @@ std::string TiffHeader(std::uint32_t width, std::uint32_t height)
     return std::string("II*\0", 4) + Little32(8) + Little16(2) + Little16(256) + Little16(4) + Little32(1) +
            Little32(width) + Little16(257) + Little16(4) + Little32(1) + Little32(height) + Little32(0);
 }
-
-// Reports every open of the files in one folder from the moment it is made.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::filesystem::path& folder) : descriptor_(::inotify_init1(IN_NONBLOCK))
-    {
-        ::inotify_add_watch(descriptor_, folder.c_str(), IN_OPEN | IN_ACCESS);
-    }
-    ~OpenWatch() { ::close(descriptor_); }
-    bool SawAnyOpen() const
-    {
-        char buffer[4096];
-        return ::read(descriptor_, buffer, sizeof buffer) > 0;
-    }
-
-private:
-    int descriptor_;
-};
 
 class HostileInputTest : public CliProcessTest {
 protected:
