@@ -79,12 +79,12 @@ ConversionError RendererFailure(const ChildRun& run, std::chrono::nanoseconds li
 
 }  // namespace
 
-// Rendered at four times the largest size (measured: README, "SVG drawings"), so every frame
-// is made by the same downsampling as a picture's and the largest one too.
+// Rendered at the largest size: that frame is librsvg's own drawing, and the smaller ones come
+// from it by the engine as from a picture of that size. Larger masters were no closer to
+// librsvg's drawing at each size, at any size (README, "SVG drawings").
 std::uint32_t DrawingMasterSide(std::uint32_t largestSize)
 {
-    constexpr std::uint32_t kScale = 4;
-    return std::min(kMaxDrawingSide, std::max<std::uint32_t>(largestSize, 1) * kScale);
+    return std::clamp<std::uint32_t>(largestSize, 1, kMaxDrawingSide);
 }
 
 void UseDrawingRendererProgram(const std::filesystem::path& program)

@@ -77,10 +77,8 @@ TEST_F(SvgConversionTest, ADrawingsIconIsTheIconOfItsMasterAsAPicture)
 
 TEST_F(SvgConversionTest, TheMasterServesTheLargestSize)
 {
-    EXPECT_EQ(DrawingMasterSide(16), 64U);
-    EXPECT_EQ(DrawingMasterSide(256), 1024U);
-    for (const std::uint32_t largest : {1U, 17U, 255U, 256U}) {
-        EXPECT_GE(DrawingMasterSide(largest), largest);
+    for (const std::uint32_t largest : {1U, 16U, 17U, 255U, 256U}) {
+        EXPECT_EQ(DrawingMasterSide(largest), largest);
     }
 }
 
