@@ -55,15 +55,16 @@ TEST_F(StringsTest, KeysAndTexts)
         {&Strings::CliFinishedSummaryFormat, "\nConversion finished: {0} succeeded, {1} failed.",
          "\n変換完了: 成功 {0} 件, 失敗 {1} 件。"},
         {&Strings::CliShapeRounded, " [Shape: Rounded]", " [形状: 角丸]"},
-        {&Strings::DropZoneHint, "PNG, JPEG, BMP, WebP  ·  Batch & Folders enabled",
-         "PNG, JPEG, BMP, WebP  ·  一括＆フォルダー対応"},
+        {&Strings::DropZoneHint, "PNG, JPEG, BMP, WebP, SVG  ·  Batch & Folders enabled",
+         "PNG, JPEG, BMP, WebP, SVG  ·  一括＆フォルダー対応"},
         {&Strings::NoSupportedImagesDetail,
-         "No supported images (.png, .jpg, .jpeg, .bmp, .webp) were found in the dropped folder.",
-         "ドロップされたフォルダー内に対象の画像ファイル\n(.png, .jpg, .jpeg, .bmp, .webp) が見つかりませんでした。"},
+         "No supported images (.png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz) were found in the dropped folder.",
+         "ドロップされたフォルダー内に対象の画像ファイル\n(.png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz) が見つかりませんでした。"},
         {&Strings::ReadyTitle, "Drop Images or Folders Here", "画像またはフォルダーをドロップ"},
         {&Strings::WindowTitleText, "Facetry ICO", "Facetry ICO"},
         {&Strings::ShowInFolder, "Show in Folder", "フォルダーで表示"},
         {&Strings::FileTypeFolder, "Folder", "フォルダー"},
+        {&Strings::FileTypeSvg, "SVG Drawings (*.svg, *.svgz)", "SVG 画像 (*.svg, *.svgz)"},
         {&Strings::FailureDamagedFormat, "{0} is damaged or incomplete, so it could not be read.",
          "{0} は破損しているか不完全なため、読み込めませんでした。"},
         {&Strings::RenderingProgressFormat, "Rendering {0} of {1} sizes from {2}…",
@@ -80,7 +81,7 @@ TEST_F(StringsTest, KeysAndTexts)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 89u);
+    EXPECT_EQ(names.size(), 90u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);
