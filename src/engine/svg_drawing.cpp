@@ -79,6 +79,11 @@ ConversionError RendererFailure(const ChildRun& run, std::chrono::nanoseconds li
 
 }  // namespace
 
+bool CanRenderDrawings()
+{
+    return true;
+}
+
 // Rendered at the largest size: that frame is librsvg's own drawing, and the smaller ones come
 // from it by the engine as from a picture of that size. Larger masters were no closer to
 // librsvg's drawing at each size, at any size (README, "SVG drawings").

@@ -18,6 +18,9 @@
 
 namespace facetry {
 
+// Whether this build renders drawings (the Windows build does not).
+bool CanRenderDrawings();
+
 // The side of the square master a drawing is rendered at, for icons up to `largestSize` pixels.
 std::uint32_t DrawingMasterSide(std::uint32_t largestSize);
 

@@ -7,6 +7,11 @@
 
 namespace facetry {
 
+bool CanRenderDrawings()
+{
+    return false;
+}
+
 std::uint32_t DrawingMasterSide(std::uint32_t largestSize)
 {
     return largestSize;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/conversion_error.h"
+#include "engine/ico_builder.h"
 #include "engine/svg_document.h"
+#include "engine/svg_drawing.h"
 #include "engine/svg_source.h"
 #include "support/test_images.h"
 
@@ -285,6 +287,33 @@ TEST(SvgSource, DamagedCompressionIsDamaged)
             EXPECT_STREQ(error.what(), "The compressed drawing is damaged or incomplete.");
         }
     }
+}
+
+// The Windows build has no renderer: a drawing is told and checked as anywhere, then refused
+// with the reason, and no icon is written. (Builds that render drawings test them in
+// tests/drawing.)
+TEST(SvgSource, ABuildWithoutARendererRefusesDrawingsSayingWhy)
+{
+    if (CanRenderDrawings()) {
+        GTEST_SKIP() << "this build renders drawings";
+    }
+    const TempFolder folder;
+    WriteTextFile(folder / "logo.svg", Svg("<circle cx=\"32\" cy=\"32\" r=\"30\"/>"));
+    WriteTextFile(folder / "remote.svg", Svg("<use href=\"http://example.com/a.svg#a\"/>"));
+
+    try {
+        IcoBuilder::ConvertImageToIco(folder / "logo.svg", folder / "logo.ico", std::vector<std::uint32_t>{16},
+                                      IconShape::Square);
+        FAIL() << "converted";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Kind(), FailureKind::NotAPicture);
+        EXPECT_STREQ(error.what(), "SVG drawings are not converted by the Windows build of the program; save the "
+                                   "drawing as a PNG picture and convert that.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "logo.ico"));
+    EXPECT_THROW(IcoBuilder::ConvertImageToIco(folder / "remote.svg", folder / "remote.ico",
+                                               std::vector<std::uint32_t>{16}, IconShape::Square),
+                 ConversionError);
 }
 
 }  // namespace
