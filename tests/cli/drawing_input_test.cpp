@@ -1,6 +1,6 @@
-// SVG drawings through the real program: a logo converts to every default size, and drawings
-// a hostile sender could make fail at once with a clear message, leave no output and no
-// temporary file, and never make the program open another file (a canary, watched for any open).
+// SVG drawings through the real program: a logo converts to every default size in every shape,
+// a drawing's declared size is only its proportions, and folders give their drawings. (Hostile
+// drawings are among the hostile inputs, hostile_input_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +10,11 @@
 
 #include "cli/cli_process_fixture.h"
 #include "engine/icon_sizes.h"
-#include "support/open_watch.h"
 
 namespace facetry::test {
 namespace {
 
-constexpr const char* kOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                              "xmlns:xi=\"http://www.w3.org/2001/XInclude\" width=\"64\" height=\"64\">";
+constexpr const char* kOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">";
 
 std::string Svg(const std::string& body)
 {
@@ -25,22 +23,7 @@ std::string Svg(const std::string& body)
 
 class DrawingInputTest : public CliProcessTest {
 protected:
-    void SetUp() override
-    {
-        Image("private/canary.png");
-        WriteTextFile(Path("private/canary.css"), "rect { fill: red }");
-        WriteTextFile(Path("private/canary.txt"), "canary");
-        std::filesystem::create_directories(Path("tmp"));
-    }
-
-    // Runs the program with its own, otherwise empty, temporary folder.
-    ChildResult Convert(std::vector<std::string> args)
-    {
-        ChildOptions options;
-        options.args = std::move(args);
-        options.environment = {{"TMPDIR", Path("tmp").string()}, {"MAGICK_TEMPORARY_PATH", Path("tmp").string()}};
-        return RunWith(options);
-    }
+    ChildResult Convert(std::vector<std::string> args) { return RunWithOwnTemporaryFolder(std::move(args)); }
 };
 
 TEST_F(DrawingInputTest, ALogoConvertsToEveryDefaultSizeInEveryShape)
@@ -56,79 +39,6 @@ TEST_F(DrawingInputTest, ALogoConvertsToEveryDefaultSizeInEveryShape)
         EXPECT_EQ(result.exitCode, 0) << result.error;
         EXPECT_EQ(IcoFrameSizes(Path(std::string("out/") + shape + ".ico")), sizes) << shape;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
-}
-
-TEST_F(DrawingInputTest, HostileDrawingsFailAtOnceWithoutOpeningAnythingElse)
-{
-    const std::string canary = Path("private/canary").string();
-    std::string laughs = "<!DOCTYPE svg [<!ENTITY l0 \"ha\">";
-    for (int i = 1; i < 10; ++i) {
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int j = 0; j < 10; ++j) {
-            laughs += "&l" + std::to_string(i - 1) + ";";
-        }
-        laughs += "\">";
-    }
-    laughs += "]>" + Svg("<text>&l9;</text>");
-    std::string millionElements = kOpen;
-    for (int i = 0; i < 1'000'000; ++i) {
-        millionElements += "<g/>";
-    }
-    millionElements += "</svg>";
-
-    const std::string outside = "The drawing refers to something outside itself";
-    const std::string entities = "The drawing's document type declares";
-    struct Case {
-        std::string name;
-        std::string contents;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {"image-absolute.svg", Svg("<image href=\"file://" + canary + ".png\" width=\"64\" height=\"64\"/>"),
-         "The drawing embeds a picture (<image>)"},
-        {"image-relative.svg", Svg("<image xlink:href=\"private/canary.png\" width=\"64\" height=\"64\"/>"),
-         "The drawing embeds a picture (<image>)"},
-        {"use-absolute.svg", Svg("<use href=\"file://" + canary + ".svg#a\"/>"), outside},
-        {"use-relative.svg", Svg("<use xlink:href=\"private/canary.svg#a\"/>"), outside},
-        {"fill.svg", Svg("<rect fill=\"url(private/canary.svg#g)\" width=\"9\" height=\"9\"/>"), outside},
-        {"xinclude.svg", Svg("<text><xi:include href=\"" + canary + ".txt\" parse=\"text\"/></text>"),
-         "The drawing includes another document (<xi:include>)"},
-        {"entity.svg", "<!DOCTYPE svg [<!ENTITY c SYSTEM \"file://" + canary + ".txt\">]>" + Svg("<text>&c;</text>"),
-         entities + " external entities"},
-        {"import.svg", Svg("<style>@import url(\"file://" + canary + ".css\");</style>"),
-         "The drawing links or imports a style sheet"},
-        {"stylesheet.svg", "<?xml-stylesheet href=\"private/canary.css\"?>" + Svg(""),
-         "The drawing links or imports a style sheet"},
-        {"laughs.svg", laughs, entities + " entities that refer to other entities"},
-        {"elements.svg", millionElements, "The drawing is too large: it has more than 100000 elements."},
-        {"bomb.svgz", Gzipped(std::string(kOpen) + "<!--", std::uint64_t{1} << 30),
-         "The drawing is too large: it inflates to more than 16 MiB"},
-        {"words.svg", "just some words\n",
-         "The file is not an SVG drawing or a PNG, JPEG, BMP, WebP, GIF or TIFF image."},
-        {"gzip.svg", Gzipped(Svg("")), "The file is not an SVG drawing or a PNG, JPEG, BMP, WebP, GIF or TIFF image."},
-        {"broken.svg", Svg("<g>"), "The drawing is damaged or incomplete: the closing tag </svg>"},
-    };
-    std::vector<std::string> args;
-    for (const Case& c : cases) {
-        WriteTextFile(Path(c.name), c.contents);
-        args.push_back(c.name);
-    }
-    args.insert(args.end(), {"-o", "out"});
-    const OpenWatch canaryWatch(Path("private"));
-
-    const ChildResult result = Convert(args);
-
-    EXPECT_EQ(result.exitCode, 1);
-    for (const Case& c : cases) {
-        const auto at = result.error.find("[FAILED] " + c.name + ": ");
-        ASSERT_NE(at, std::string::npos) << c.name << "\n" << result.error;
-        const std::string line = result.error.substr(at, result.error.find('\n', at) - at);
-        EXPECT_NE(line.find(c.message), std::string::npos) << line;
-    }
-    EXPECT_NE(result.output.find("0 succeeded, " + std::to_string(cases.size()) + " failed."), std::string::npos);
-    EXPECT_FALSE(canaryWatch.SawAnyOpen());
-    EXPECT_TRUE(!Exists("out") || std::filesystem::is_empty(Path("out")));
     EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
 }
 

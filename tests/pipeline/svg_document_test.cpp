@@ -11,6 +11,7 @@
 #include "engine/svg_document.h"
 #include "engine/svg_drawing.h"
 #include "engine/svg_source.h"
+#include "support/svg_documents.h"
 #include "support/test_images.h"
 
 namespace facetry::test {
@@ -146,29 +147,12 @@ TEST(SvgDocument, AnythingThatWouldReachOutsideTheDocumentIsRefused)
 
 TEST(SvgDocument, DocumentsThatGrowBeyondTheirBoundsAreRefusedWithoutBeingExpanded)
 {
-    // A billion laughs: every entity ten of the one before.
-    std::string laughs = "<!DOCTYPE svg [<!ENTITY l0 \"ha\">";
-    for (int i = 1; i < 10; ++i) {
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int j = 0; j < 10; ++j) {
-            laughs += "&l" + std::to_string(i - 1) + ";";
-        }
-        laughs += "\">";
-    }
-    laughs += "]>" + Svg("<text>&l9;</text>");
-
     const std::string wide(kMaxSvgDocumentBytes / 4, 'a');
     std::string manyReferences = "<!DOCTYPE svg [<!ENTITY w \"" + wide + "\">]>" + std::string(kOpen) + "<text>";
     for (int i = 0; i < 5; ++i) {
         manyReferences += "&w;";
     }
     manyReferences += "</text></svg>";
-
-    std::string millionElements = kOpen;
-    for (int i = 0; i < 1'000'000; ++i) {
-        millionElements += "<g/>";
-    }
-    millionElements += "</svg>";
 
     std::string deep = kOpen;
     for (std::size_t i = 0; i < kMaxSvgNesting; ++i) {
@@ -181,9 +165,9 @@ TEST(SvgDocument, DocumentsThatGrowBeyondTheirBoundsAreRefusedWithoutBeingExpand
         std::string message;
     };
     const std::vector<Case> cases = {
-        {laughs, FailureKind::NotAPicture, "entities that refer to other entities"},
+        {BillionLaughsSvg(kOpen), FailureKind::NotAPicture, "entities that refer to other entities"},
         {manyReferences, FailureKind::TooLarge, "its entities expand to more than 16 MiB."},
-        {millionElements, FailureKind::TooLarge, "it has more than 100000 elements."},
+        {ManyElementsSvg(kOpen, 1'000'000), FailureKind::TooLarge, "it has more than 100000 elements."},
         {deep, FailureKind::TooLarge, "its elements nest more than 256 deep."},
         {Svg(std::string(kMaxSvgDocumentBytes, ' ')), FailureKind::TooLarge,
          "bytes; the largest SVG document accepted is 16 MiB."},
@@ -196,18 +180,14 @@ TEST(SvgDocument, DocumentsThatGrowBeyondTheirBoundsAreRefusedWithoutBeingExpand
     }
     // At the bounds themselves, nothing is refused.
     std::string deepest = kOpen;
-    std::string elements = kOpen;
     for (std::size_t i = 1; i < kMaxSvgNesting; ++i) {
         deepest += "<g>";
     }
     for (std::size_t i = 1; i < kMaxSvgNesting; ++i) {
         deepest += "</g>";
     }
-    for (std::size_t i = 1; i < kMaxSvgElements; ++i) {
-        elements += "<g/>";
-    }
     EXPECT_EQ(Refusal(deepest + "</svg>"), "");
-    EXPECT_EQ(Refusal(elements + "</svg>"), "");
+    EXPECT_EQ(Refusal(ManyElementsSvg(kOpen, kMaxSvgElements - 1)), "");
 }
 
 TEST(SvgDocument, DocumentsThatAreNotWellFormedAreDamaged)

@@ -121,10 +121,9 @@ int main()
                 const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(drawing.Document.data()),
                                                           drawing.Document.size());
                 RgbaBuffer master = RenderSvgDocument(bytes, side, DrawingFit::Whole);
-                std::vector<std::uint8_t> bled = master.Pixels;
+                BleedTransparentColors(master.Pixels, side, side);
                 SourceOklabImage planes;
-                BleedAndConvertToPlanes(bled, side, side, planes);
-                master.Pixels = bled;
+                ConvertRgbaToPlanes(master.Pixels, side, side, planes);
                 for (std::size_t i = 0; i < sizes.size(); ++i) {
                     const RgbaBuffer frame = Frame(planes, master, sizes[i]);
                     const RgbaBuffer direct = RenderSvgDocument(bytes, sizes[i], DrawingFit::Whole);
