@@ -85,8 +85,9 @@ bool CanRenderDrawings()
 }
 
 // Rendered at the largest size: that frame is librsvg's own drawing, and the smaller ones come
-// from it by the engine as from a picture of that size. Larger masters were no closer to
-// librsvg's drawing at each size, at any size (README, "SVG drawings").
+// from it by the engine as from a picture of that size. Larger masters made frames no closer to
+// librsvg's drawing at each size on the whole, and further for short size lists (README, "SVG
+// drawings").
 std::uint32_t DrawingMasterSide(std::uint32_t largestSize)
 {
     return std::clamp<std::uint32_t>(largestSize, 1, kMaxDrawingSide);
