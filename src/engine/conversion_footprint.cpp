@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "engine/conversion_error.h"
+#include "engine/icon_sizes.h"
 #include "engine/image_limits.h"
 #include "engine/source_file.h"
+#include "engine/svg_renderer_protocol.h"
+#include "engine/svg_source.h"
 #include "platform/input_file.h"
 #include "platform/usable_memory.h"
 
@@ -55,6 +58,13 @@ ConversionFootprint FootprintOfPicture(std::uint64_t width, std::uint64_t height
     return {kBaseBytes + pixels * kMemoryBytesPerPixel, pixels * kPixelCacheBytesPerPixel};
 }
 
+ConversionFootprint FootprintOfDrawing()
+{
+    ConversionFootprint footprint = FootprintOfPicture(kMaxIconSize, kMaxIconSize);
+    footprint.MemoryBytes += kDrawingRendererMemoryBytes + 2 * std::uint64_t{kMaxIconSize} * kMaxIconSize * 4;
+    return footprint;
+}
+
 ConversionFootprint EstimateConversionFootprint(const std::filesystem::path& path)
 {
     const ConversionFootprint refused = FootprintOfPicture(1, 1);
@@ -69,6 +79,9 @@ ConversionFootprint EstimateConversionFootprint(const std::filesystem::path& pat
             return refused;  // the read fails for the conversion as well
         }
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+        if (IsSvgFileName(path) && !IdentifyRasterFormat(bytes)) {
+            return FootprintOfDrawing();
+        }
         RasterFormat format{};
         try {
             format = CheckPictureBytes(bytes);

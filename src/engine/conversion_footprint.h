@@ -36,8 +36,12 @@ struct ConversionFootprint {
 // the engine, and a little for the frames.
 ConversionFootprint FootprintOfPicture(std::uint64_t width, std::uint64_t height);
 
+// The footprint of converting an SVG drawing: what its renderer's process may hold at most
+// (svg_renderer_protocol.h), beside the program's own master of the largest icon size.
+ConversionFootprint FootprintOfDrawing();
+
 // The footprint of converting the picture at `path`, from its header alone (at most a few MiB
-// of the file are read). A file that is refused before decoding (unreadable, not a picture,
+// of the file are read). A file named as a drawing that is not a raster counts as a drawing. A file that is refused before decoding (unreadable, not a picture,
 // declared over the limits) costs no more than a small picture; a picture whose header does
 // not tell its size is taken as the largest accepted one.
 ConversionFootprint EstimateConversionFootprint(const std::filesystem::path& path);

@@ -24,6 +24,7 @@
 #include "engine/source_decoder.h"
 #include "engine/source_file.h"
 #include "engine/source_planes.h"
+#include "engine/svg_drawing.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
 
@@ -101,8 +102,10 @@ constexpr std::size_t kMaskCanvasPart = 0;
 constexpr std::size_t kMaskDrawPart = 1;
 constexpr std::size_t kMaskCompositePart = 2;
 
-// The file's bytes, then its decoded first frame, told as one stage.
-Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTracker& tracker)
+// The file's bytes, then its decoded first frame (or a drawing rendered at a side that serves
+// the largest size and already shaped to a square), told as one stage.
+Magick::Image ReadMaster(const std::filesystem::path& inputPath, std::uint32_t largestSize, IconShape shape,
+                         ConversionTracker& tracker)
 {
     const StageMeter reading(tracker, ConversionStage::Reading, {kReadFileCost, kDecodeCost});
     SourcePicture picture = ReadSourcePicture(inputPath, [&](std::size_t done, std::size_t total) {
@@ -111,10 +114,14 @@ Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTrack
     });
     reading.Begin(1);
     Magick::Image master =
-        DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
-            reading.Report(1, done, total);
-            return !tracker.StopRequested();
-        });
+        picture.Drawing
+            ? RenderDrawingMaster({reinterpret_cast<const std::uint8_t*>(picture.Bytes.get()), picture.Length},
+                                  DrawingMasterSide(largestSize), shape, ConversionDecodeTimeLimit(),
+                                  [&] { return !tracker.StopRequested(); })
+            : DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
+                  reading.Report(1, done, total);
+                  return !tracker.StopRequested();
+              });
     reading.Finish();
     tracker.ThrowIfStopRequested();
     return master;
@@ -176,7 +183,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
                                        const std::vector<std::uint32_t>& sizes, IconShape shape,
                                        ConversionTracker& tracker)
 {
-    Magick::Image master = ReadMaster(inputPath, tracker);
+    Magick::Image master = ReadMaster(inputPath, sizes.back(), shape, tracker);
 
     const bool shaped = shape != IconShape::Square;
     std::vector<std::size_t> costs{kExportCost, kBleedCost, kPlanesCost};

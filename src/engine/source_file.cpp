@@ -8,6 +8,8 @@
 #include "engine/conversion_error.h"
 #include "engine/file_error.h"
 #include "engine/image_limits.h"
+#include "engine/svg_document.h"
+#include "engine/svg_source.h"
 #include "platform/input_file.h"
 
 namespace facetry {
@@ -94,14 +96,21 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path,
         throw ConversionError(FailureKind::TooLarge, "The file is too large: " + std::to_string(fileSize) +
                                                          " bytes; the largest picture file accepted is 1 GiB.");
     }
+    const bool mayBeDrawing = IsSvgFileName(path);
 
     // The format is told from the first bytes before the rest is read, so that a large file of
     // something else costs no more than those bytes.
     SourcePicture picture;
     picture.Bytes.reset(new char[std::max<std::size_t>(static_cast<std::size_t>(fileSize), kSignatureBytes)]);
     const std::size_t head = ReadFully(file, picture.Bytes.get(), kSignatureBytes, path);
-    if (!IdentifyRasterFormat(AsBytes(picture.Bytes.get(), head))) {
+    const bool raster = IdentifyRasterFormat(AsBytes(picture.Bytes.get(), head)).has_value();
+    if (!raster && !mayBeDrawing) {
         throw ConversionError(FailureKind::NotAPicture, kNotARasterMessage);
+    }
+    if (!raster && fileSize > kMaxSvgDocumentBytes) {
+        throw ConversionError(FailureKind::TooLarge, "The drawing is too large: " + std::to_string(fileSize) +
+                                                         " bytes; the largest SVG document accepted is " +
+                                                         std::to_string(kMaxSvgDocumentBytes >> 20) + " MiB.");
     }
     std::size_t length = head;
     const auto expected = static_cast<std::size_t>(fileSize);
@@ -120,6 +129,17 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path,
         }
     }
     picture.Length = length;
+    if (!raster) {
+        auto document = ReadSvgDocument(AsBytes(picture.Bytes.get(), length), path);
+        if (!document) {
+            throw ConversionError(FailureKind::NotAPicture, kNotADrawingMessage);
+        }
+        picture.Bytes.reset(new char[std::max<std::size_t>(document->size(), 1)]);
+        std::copy(document->begin(), document->end(), picture.Bytes.get());
+        picture.Length = document->size();
+        picture.Drawing = true;
+        return picture;
+    }
     picture.Format = CheckPictureBytes(AsBytes(picture.Bytes.get(), length));
     return picture;
 }

@@ -39,6 +39,7 @@
 #include "gui/status_look.h"
 #include "resources/app_version.h"
 #include "settings/output_folder_mode.h"
+#include "shared/image_files.h"
 
 namespace facetry {
 
@@ -131,7 +132,7 @@ public:
     static constexpr std::array<std::uint32_t, 4> CompactSizes = {16, 32, 48, 256};
     // Which sizes the previews prefer, in order of preference (48 before 40).
     static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
-    static constexpr std::array<const char*, 5> SupportedExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".webp"};
+    static constexpr auto SupportedExtensions = kSupportedImageExtensions;
 
     // Hooks the window fills in; both may stay empty.
     // Shows the folder picker; the future's result is the chosen local path, or an empty

@@ -77,7 +77,7 @@ constexpr TextEntry kTexts[] = {
         "  --                       Every argument after it is an input path, even one beginning with '-'.\n"
         "\n"
         "Supported Formats:\n"
-        "  .png, .jpg, .jpeg, .bmp, .webp (batch conversion & recursive folders supported)\n"
+        "  .png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz (batch conversion & recursive folders supported)\n"
         "\n"
         "Examples:\n"
         "  FacetryICO.exe \"app_icon.png\"\n"
@@ -106,7 +106,7 @@ constexpr TextEntry kTexts[] = {
         "  --                       以降の引数はすべて入力パスとして扱う ('-' で始まる名前も)。\n"
         "\n"
         "対応フォーマット:\n"
-        "  .png, .jpg, .jpeg, .bmp, .webp (一括変換およびフォルダーの再帰探索に対応)\n"
+        "  .png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz (一括変換およびフォルダーの再帰探索に対応)\n"
         "\n"
         "使用例:\n"
         "  FacetryICO.exe \"app_icon.png\"\n"
@@ -135,8 +135,8 @@ constexpr TextEntry kTexts[] = {
      "変換に失敗しました"},
     {StringKey::DropAnotherPrompt, "DropAnotherPrompt", "Drop another image or click to convert more",
      "別の画像をドロップするか、クリックして変換"},
-    {StringKey::DropZoneHint, "DropZoneHint", "PNG, JPEG, BMP, WebP  ·  Batch & Folders enabled",
-     "PNG, JPEG, BMP, WebP  ·  一括＆フォルダー対応"},
+    {StringKey::DropZoneHint, "DropZoneHint", "PNG, JPEG, BMP, WebP, SVG  ·  Batch & Folders enabled",
+     "PNG, JPEG, BMP, WebP, SVG  ·  一括＆フォルダー対応"},
     {StringKey::FailureAccessDeniedFormat, "FailureAccessDeniedFormat", "Access was denied while converting {0}. Check that the picture can be read and the output folder can be written.",
      "{0} の変換中にアクセスが拒否されました。画像を読み取れるか、出力先フォルダーに書き込めるかを確認してください。"},
     {StringKey::FailureDamagedFormat, "FailureDamagedFormat", "{0} is damaged or incomplete, so it could not be read.",
@@ -165,14 +165,16 @@ constexpr TextEntry kTexts[] = {
      "JPEG 画像 (*.jpg, *.jpeg)"},
     {StringKey::FileTypePng, "FileTypePng", "PNG Images (*.png)",
      "PNG 画像 (*.png)"},
-    {StringKey::FileTypeSupportedImages, "FileTypeSupportedImages", "Supported Images (*.png, *.jpg, *.jpeg, *.bmp, *.webp)",
-     "対応画像形式 (*.png, *.jpg, *.jpeg, *.bmp, *.webp)"},
+    {StringKey::FileTypeSupportedImages, "FileTypeSupportedImages", "Supported Images (*.png, *.jpg, *.jpeg, *.bmp, *.webp, *.svg, *.svgz)",
+     "対応画像形式 (*.png, *.jpg, *.jpeg, *.bmp, *.webp, *.svg, *.svgz)"},
+    {StringKey::FileTypeSvg, "FileTypeSvg", "SVG Drawings (*.svg, *.svgz)",
+     "SVG 画像 (*.svg, *.svgz)"},
     {StringKey::FileTypeWebp, "FileTypeWebp", "WebP Images (*.webp)",
      "WebP 画像 (*.webp)"},
     {StringKey::IncludedSizesHeader, "IncludedSizesHeader", "INCLUDED SIZES",
      "出力サイズ"},
-    {StringKey::InvalidFileFormatDetail, "InvalidFileFormatDetail", "Supported formats are .png, .jpg, .jpeg, .bmp, and .webp.",
-     "対応している形式は .png、.jpg、.jpeg、.bmp、.webp です。"},
+    {StringKey::InvalidFileFormatDetail, "InvalidFileFormatDetail", "Supported formats are .png, .jpg, .jpeg, .bmp, .webp, .svg, and .svgz.",
+     "対応している形式は .png、.jpg、.jpeg、.bmp、.webp、.svg、.svgz です。"},
     {StringKey::InvalidFileFormatTitle, "InvalidFileFormatTitle", "Invalid File Format",
      "非対応のファイル形式"},
     {StringKey::NoFilesFoundDetail, "NoFilesFoundDetail", "Could not extract valid file paths from the dropped item.",
@@ -183,8 +185,8 @@ constexpr TextEntry kTexts[] = {
      "下のパネルから出力サイズを1つ以上選択してください。"},
     {StringKey::NoSizesSelectedTitle, "NoSizesSelectedTitle", "No Sizes Selected",
      "サイズが未選択です"},
-    {StringKey::NoSupportedImagesDetail, "NoSupportedImagesDetail", "No supported images (.png, .jpg, .jpeg, .bmp, .webp) were found in the dropped folder.",
-     "ドロップされたフォルダー内に対象の画像ファイル\n(.png, .jpg, .jpeg, .bmp, .webp) が見つかりませんでした。"},
+    {StringKey::NoSupportedImagesDetail, "NoSupportedImagesDetail", "No supported images (.png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz) were found in the dropped folder.",
+     "ドロップされたフォルダー内に対象の画像ファイル\n(.png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz) が見つかりませんでした。"},
     {StringKey::NoSupportedImagesTitle, "NoSupportedImagesTitle", "No Supported Images",
      "対応画像が見つかりません"},
     {StringKey::OutputCustomFolderTooltip, "OutputCustomFolderTooltip", "Select custom output folder",
@@ -522,6 +524,7 @@ std::string Strings::FileTypeFolder() { return Text(StringKey::FileTypeFolder); 
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
 std::string Strings::FileTypePng() { return Text(StringKey::FileTypePng); }
 std::string Strings::FileTypeSupportedImages() { return Text(StringKey::FileTypeSupportedImages); }
+std::string Strings::FileTypeSvg() { return Text(StringKey::FileTypeSvg); }
 std::string Strings::FileTypeWebp() { return Text(StringKey::FileTypeWebp); }
 std::string Strings::IncludedSizesHeader() { return Text(StringKey::IncludedSizesHeader); }
 std::string Strings::InvalidFileFormatDetail() { return Text(StringKey::InvalidFileFormatDetail); }

@@ -52,6 +52,7 @@ enum class StringKey {
     FileTypeJpeg,
     FileTypePng,
     FileTypeSupportedImages,
+    FileTypeSvg,
     FileTypeWebp,
     IncludedSizesHeader,
     InvalidFileFormatDetail,
@@ -160,6 +161,7 @@ public:
     static std::string FileTypeJpeg();
     static std::string FileTypePng();
     static std::string FileTypeSupportedImages();
+    static std::string FileTypeSvg();
     static std::string FileTypeWebp();
     static std::string IncludedSizesHeader();
     static std::string InvalidFileFormatDetail();

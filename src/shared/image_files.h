@@ -8,9 +8,10 @@
 
 namespace facetry {
 
-// The input extensions both faces accept, compared without regard to letter case.
-inline constexpr std::array<std::string_view, 5> kSupportedImageExtensions = {".png", ".jpg", ".jpeg", ".bmp",
-                                                                              ".webp"};
+// The input extensions both faces accept, compared without regard to letter case: the pictures,
+// then the SVG drawings (plain and compressed).
+inline constexpr std::array<std::string_view, 7> kSupportedImageExtensions = {".png", ".jpg",  ".jpeg", ".bmp",
+                                                                              ".webp", ".svg", ".svgz"};
 
 // The extension of a file name: the text from its last "." on, dot included; empty when the
 // name has no dot.

@@ -38,6 +38,17 @@ protected:
         return RunChild(Program(), options);
     }
 
+    // Runs the program with a temporary folder of its own, tmp/ in the test's folder (made
+    // here), so that the test can see it left nothing there.
+    ChildResult RunWithOwnTemporaryFolder(std::vector<std::string> args)
+    {
+        std::filesystem::create_directories(Path("tmp"));
+        ChildOptions options;
+        options.args = std::move(args);
+        options.environment = {{"TMPDIR", Path("tmp").string()}, {"MAGICK_TEMPORARY_PATH", Path("tmp").string()}};
+        return RunWith(options);
+    }
+
     static std::filesystem::path Program() { return FACETRY_TEST_EXE; }
 
     std::filesystem::path Path(const std::filesystem::path& relative) const { return temp_ / relative; }

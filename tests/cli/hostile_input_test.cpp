@@ -1,8 +1,8 @@
-// Files a hostile sender could put in someone's Downloads folder, converted by the real program:
-// each fails at once with a clear message, leaves no output and no file in the temporary folder,
-// and never makes the program open another file (a canary, watched for any open).
+// Files a hostile sender could put in someone's Downloads folder, pictures and SVG drawings,
+// converted by the real program: each fails at once with a clear message, leaves no output and no
+// file in the temporary folder, and never makes the program open another file (a canary, watched
+// for any open).
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +13,25 @@
 #include <vector>
 
 #include "cli/cli_process_fixture.h"
+#include "support/open_watch.h"
+#include "support/svg_documents.h"
 
 namespace facetry::test {
 namespace {
 
 constexpr const char* kNotARaster = "The file is not a PNG, JPEG, BMP, WebP, GIF or TIFF image.";
+constexpr const char* kNotADrawing = "The file is not an SVG drawing or a PNG, JPEG, BMP, WebP, GIF or TIFF image.";
+constexpr const char* kOutside = "The drawing refers to something outside itself";
+constexpr const char* kEntities = "The drawing's document type declares";
+
+constexpr const char* kSvgOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                 "xmlns:xi=\"http://www.w3.org/2001/XInclude\" width=\"64\" height=\"64\">";
+
+std::string Svg(const std::string& body)
+{
+    return kSvgOpen + body + "</svg>";
+}
 
 std::string TooLarge(const char* size)
 {
@@ -63,24 +77,6 @@ std::string TiffHeader(std::uint32_t width, std::uint32_t height)
            Little32(width) + Little16(257) + Little16(4) + Little32(1) + Little32(height) + Little32(0);
 }
 
-// Reports every open of the files in one folder from the moment it is made.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::filesystem::path& folder) : descriptor_(::inotify_init1(IN_NONBLOCK))
-    {
-        ::inotify_add_watch(descriptor_, folder.c_str(), IN_OPEN | IN_ACCESS);
-    }
-    ~OpenWatch() { ::close(descriptor_); }
-    bool SawAnyOpen() const
-    {
-        char buffer[4096];
-        return ::read(descriptor_, buffer, sizeof buffer) > 0;
-    }
-
-private:
-    int descriptor_;
-};
-
 class HostileInputTest : public CliProcessTest {
 protected:
     void SetUp() override
@@ -89,14 +85,7 @@ protected:
         std::filesystem::create_directories(Path("tmp"));
     }
 
-    // Runs the program with its own, otherwise empty, temporary folder.
-    ChildResult Convert(std::vector<std::string> args)
-    {
-        ChildOptions options;
-        options.args = std::move(args);
-        options.environment = {{"TMPDIR", Path("tmp").string()}, {"MAGICK_TEMPORARY_PATH", Path("tmp").string()}};
-        return RunWith(options);
-    }
+    ChildResult Convert(std::vector<std::string> args) { return RunWithOwnTemporaryFolder(std::move(args)); }
 
     bool TemporaryFolderIsEmpty() const { return std::filesystem::is_empty(Path("tmp")); }
 };
@@ -158,6 +147,37 @@ TEST_F(HostileInputTest, EveryCaseFailsAtOnceWithoutOpeningAnythingElse)
              std::filesystem::resize_file(path, (1ULL << 30) + 1);
          },
          "The file is too large: 1073741825 bytes; the largest picture file accepted is 1 GiB."},
+        // Drawings: read as SVG only when named so, and nothing they name outside is reached.
+        {"image-absolute.svg", text(Svg("<image href=\"file://" + canary + "\" width=\"64\" height=\"64\"/>")),
+         "The drawing embeds a picture (<image>)"},
+        {"image-relative.svg", text(svgNaming("private/canary.png")), "The drawing embeds a picture (<image>)"},
+        {"use-absolute.svg", text(Svg("<use href=\"file://" + canary + "#a\"/>")), kOutside},
+        {"use-relative.svg", text(Svg("<use xlink:href=\"private/canary.png#a\"/>")), kOutside},
+        {"fill.svg", text(Svg("<rect fill=\"url(private/canary.png#g)\" width=\"9\" height=\"9\"/>")), kOutside},
+        {"xinclude.svg", text(Svg("<text><xi:include href=\"" + canary + "\" parse=\"text\"/></text>")),
+         "The drawing includes another document (<xi:include>)"},
+        {"entity.svg", text("<!DOCTYPE svg [<!ENTITY c SYSTEM \"file://" + canary + "\">]>" + Svg("<text>&c;</text>")),
+         std::string(kEntities) + " external entities"},
+        {"import.svg", text(Svg("<style>@import url(\"file://" + canary + "\");</style>")),
+         "The drawing links or imports a style sheet"},
+        {"stylesheet.svg", text("<?xml-stylesheet href=\"private/canary.png\"?>" + Svg("")),
+         "The drawing links or imports a style sheet"},
+        {"laughs.svg", text(BillionLaughsSvg(kSvgOpen)), std::string(kEntities) + " entities that refer to other entities"},
+        {"elements.svg", text(ManyElementsSvg(kSvgOpen, 1'000'000)),
+         "The drawing is too large: it has more than 100000 elements."},
+        {"bomb.svgz", text(Gzipped(std::string(kSvgOpen) + "<!--", std::uint64_t{1} << 30)),
+         "The drawing is too large: it inflates to more than 16 MiB"},
+        {"words.svg", text("just some words\n"), kNotADrawing},
+        {"gzip.svg", text(Gzipped(Svg(""))), kNotADrawing},
+        {"broken.svg", text(Svg("<g>")), "The drawing is damaged or incomplete: the closing tag </svg>"},
+        {"fifo.svg", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "is not a regular file."},
+        {"huge.svg",
+         [](const std::filesystem::path& path) {
+             WriteTextFile(path, Svg(""));
+             std::filesystem::resize_file(path, (16ULL << 20) + 1);
+         },
+         "The drawing is too large: 16777217 bytes; the largest SVG document accepted is 16 MiB."},
     };
 
     std::vector<std::string> args;

@@ -28,6 +28,7 @@
 #include "engine/icon_shape.h"
 #include "engine/ico_builder.h"
 #include "engine/ico_frames.h"
+#include "engine/svg_drawing.h"
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
 #include "resources/strings.h"
@@ -175,6 +176,33 @@ TEST_F(WorkflowTest, SingleFileConvertsOnAWorkerAndShowsItsPreviews)
         const IconPreviewItem* preview = viewModel_->PreviewItem(i);
         EXPECT_EQ(preview->Image().size(), QSize(preview->Size(), preview->Size()));
     }
+}
+
+// A drawing converts like a picture: every default size, the same previews; one that reaches
+// outside itself fails with the window's words for it and the engine's reason beside them.
+TEST_F(WorkflowTest, DrawingsConvertToEveryDefaultSizeAndHostileOnesAreRefused)
+{
+    UseDrawingRendererProgram(FACETRY_TEST_SVG_RENDERER);
+    test::SelectExactly(*viewModel_, kAllSizes);
+    viewModel_->states.clear();
+    WriteBytes(Path("logo.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                                 "<circle cx=\"5\" cy=\"5\" r=\"4\" fill=\"#0ea5e9\"/></svg>");
+    WriteBytes(Path("remote.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                                   "<use href=\"https://example.com/a.svg#a\"/></svg>");
+
+    Run({Path("logo.svg")});
+    EXPECT_EQ(viewModel_->states.back(), Complete("Conversion Complete", "logo.ico"));
+    EXPECT_EQ(IcoFrameSizes(Path("logo.ico")), kAllSizes);
+    EXPECT_EQ(PreviewSizes(*viewModel_), (Sizes{16, 20, 24, 32, 48}));
+
+    Run({Path("remote.svg")});
+    EXPECT_EQ(viewModel_->states.back(),
+              "ERROR | Conversion Failed | remote.svg is not a picture that can be converted. Use a PNG, JPEG, BMP or "
+              "WebP image.");
+    EXPECT_TRUE(viewModel_->StatusDetailToolTip().startsWith(
+        QStringLiteral("The drawing refers to something outside itself (\"https://example.com/a.svg#a\")")))
+        << viewModel_->StatusDetailToolTip().toStdString();
+    EXPECT_FALSE(Exists("remote.ico"));
 }
 
 // One line of a single picture's progress: which part of the conversion it tells (in the
@@ -374,11 +402,11 @@ TEST_F(WorkflowTest, InputsThatStopBeforeAnyConversionShowTheirWarning)
     };
     const std::vector<Case> cases = {
         {{Path("notes.txt")},
-         Attention("Invalid File Format", "Supported formats are .png, .jpg, .jpeg, .bmp, and .webp.")},
+         Attention("Invalid File Format", "Supported formats are .png, .jpg, .jpeg, .bmp, .webp, .svg, and .svgz.")},
         {{Path("notes.txt"), Path("more.txt")}, Attention("Batch Failed", "None of the 2 files could be converted.")},
         {{Path("empty"), Path("notes.txt")},
          Attention("No Supported Images",
-                   "No supported images (.png, .jpg, .jpeg, .bmp, .webp) were found in the dropped folder.")},
+                   "No supported images (.png, .jpg, .jpeg, .bmp, .webp, .svg, .svgz) were found in the dropped folder.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paths.join(u',').toStdString());

@@ -86,7 +86,7 @@ TEST_F(ViewModelTest, StartsInReadyWithTheSavedChoicesAndWritesNothing)
     EXPECT_EQ(vm->StatusIconGeometry(), kReadyIcon.Path);
     EXPECT_EQ(vm->StatusIconBounds(), kReadyIcon.Bounds);
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Facetry ICO"));
-    EXPECT_EQ(vm->DropZoneHintText(), QStringLiteral("PNG, JPEG, BMP, WebP  ·  Batch & Folders enabled"));
+    EXPECT_EQ(vm->DropZoneHintText(), QStringLiteral("PNG, JPEG, BMP, WebP, SVG  ·  Batch & Folders enabled"));
     EXPECT_EQ(vm->CurrentLanguageBadgeText(), QStringLiteral("EN"));
     EXPECT_EQ(vm->AppVersion(), MainWindowViewModel::GetAppVersionString());
     EXPECT_EQ(vm->saves, 0);

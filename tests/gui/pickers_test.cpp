@@ -153,7 +153,7 @@ TEST_F(PickerTest, SeveralPicturesChosenWithClicksAndKeysAreConvertedTogether)
     ASSERT_NE(types, nullptr);
     const QStringList expectedTypes = {Text(Strings::FileTypeSupportedImages()), Text(Strings::FileTypePng()),
                                        Text(Strings::FileTypeJpeg()), Text(Strings::FileTypeBmp()),
-                                       Text(Strings::FileTypeWebp())};
+                                       Text(Strings::FileTypeWebp()), Text(Strings::FileTypeSvg())};
     QStringList shownTypes;
     for (int i = 0; i < types->count(); ++i) {
         shownTypes.append(types->itemText(i));

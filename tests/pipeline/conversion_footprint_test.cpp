@@ -50,6 +50,10 @@ TEST(ConversionFootprint, IsReadFromTheHeaderOrFallsBackSafely)
                          test::MakePngFile(1, 1).substr(24),
          small},  // 20001 x 20001 declared: refused before decoding
         {"cut.png", png.substr(0, 12), largest},  // a PNG signature and no header to tell the size
+        // A drawing holds its renderer's memory at most; a .svg holding a picture is a picture.
+        {"logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9000\" height=\"9000\"/>",
+         FootprintOfDrawing()},
+        {"picture.svg", png, FootprintOfPicture(300, 200)},
     };
     for (const Case& c : cases) {
         test::WriteTextFile(folder / c.name, c.bytes);
@@ -69,6 +73,7 @@ TEST(ConversionFootprint, GrowsWithThePaddedSquareAndLargePicturesDoNotShareTheB
     // Batches of ordinary pictures run side by side; a picture near the largest runs alone.
     EXPECT_TRUE(FootprintOfPicture(1024, 1024).FitsWith(FootprintOfPicture(1024, 1024), budget));
     EXPECT_FALSE(FootprintOfPicture(8000, 8000).FitsWith(FootprintOfPicture(64, 64), budget));
+    EXPECT_GT(FootprintOfDrawing().MemoryBytes, std::uint64_t{1} << 30);
 }
 
 }  // namespace

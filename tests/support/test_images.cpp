@@ -56,19 +56,20 @@ std::string MakePngFile(int width, int height, const std::string& ancillary, int
            PngChunk("IDAT", Deflate(rows, level)) + PngChunk("IEND", "");
 }
 
-std::string DeflatedRun(std::uint64_t length, char fill)
+namespace {
+
+// `prefix`, then `length` bytes of `fill`, compressed a megabyte at a time with zlib's header
+// (windowBits 15) or gzip's (31).
+std::string CompressedRun(const std::string& prefix, std::uint64_t length, char fill, int windowBits)
 {
     z_stream z{};
-    deflateInit(&z, 9);
+    deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     const std::string block(1 << 20, fill);
     std::string out;
     std::string buffer(1 << 16, '\0');
-    for (std::uint64_t done = 0;;) {
-        const std::uint64_t piece = std::min<std::uint64_t>(block.size(), length - done);
-        done += piece;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-        z.avail_in = static_cast<uInt>(piece);
-        const int flush = done == length ? Z_FINISH : Z_NO_FLUSH;
+    const auto feed = [&](const char* data, std::size_t size, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = static_cast<uInt>(size);
         int status = Z_OK;
         do {
             z.next_out = reinterpret_cast<Bytef*>(buffer.data());
@@ -76,12 +77,27 @@ std::string DeflatedRun(std::uint64_t length, char fill)
             status = deflate(&z, flush);
             out.append(buffer.data(), buffer.size() - z.avail_out);
         } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-        if (done == length) {
-            break;
-        }
+    };
+    feed(prefix.data(), prefix.size(), length == 0 ? Z_FINISH : Z_NO_FLUSH);
+    for (std::uint64_t done = 0; done < length;) {
+        const std::uint64_t piece = std::min<std::uint64_t>(block.size(), length - done);
+        done += piece;
+        feed(block.data(), static_cast<std::size_t>(piece), done == length ? Z_FINISH : Z_NO_FLUSH);
     }
     deflateEnd(&z);
     return out;
+}
+
+}  // namespace
+
+std::string DeflatedRun(std::uint64_t length, char fill)
+{
+    return CompressedRun({}, length, fill, MAX_WBITS);
+}
+
+std::string Gzipped(const std::string& text, std::uint64_t spaces)
+{
+    return CompressedRun(text, spaces, ' ', 16 + MAX_WBITS);
 }
 
 std::string MakeAnimatedWebP(int frames, int side)

@@ -87,6 +87,9 @@ std::string MakePngFile(int width, int height, const std::string& ancillary = {}
 // A zlib stream that inflates to `length` bytes of `fill`, made a megabyte at a time.
 std::string DeflatedRun(std::uint64_t length, char fill);
 
+// A gzip file of `text` followed by `spaces` spaces (a bomb when there are many).
+std::string Gzipped(const std::string& text, std::uint64_t spaces = 0);
+
 // An animated WebP of `frames` frames, each the same lossless side x side picture covering
 // the canvas.
 std::string MakeAnimatedWebP(int frames, int side);

@@ -28,6 +28,7 @@
 #include "gui/pickers.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
+#include "shared/image_files.h"
 
 namespace facetry {
 
@@ -138,12 +139,17 @@ QStringList MainWindow::FilePickerFilters() const
         }
         return PickerFilter(Text(label), list);
     };
+    QStringList supported;
+    for (const std::string_view extension : kSupportedImageExtensions) {
+        supported.append(QString::fromLatin1(extension.data() + 1, static_cast<qsizetype>(extension.size() - 1)));
+    }
     return {
-        filter(Strings::FileTypeSupportedImages(), {"png", "jpg", "jpeg", "bmp", "webp"}),
+        PickerFilter(Text(Strings::FileTypeSupportedImages()), supported),
         filter(Strings::FileTypePng(), {"png"}),
         filter(Strings::FileTypeJpeg(), {"jpg", "jpeg"}),
         filter(Strings::FileTypeBmp(), {"bmp"}),
         filter(Strings::FileTypeWebp(), {"webp"}),
+        filter(Strings::FileTypeSvg(), {"svg", "svgz"}),
     };
 }
 

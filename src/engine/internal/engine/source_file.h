@@ -19,11 +19,15 @@ struct SourcePicture {
     RasterFormat Format = RasterFormat::Png;
     std::unique_ptr<char[]> Bytes;
     std::size_t Length = 0;
+    // The bytes are an SVG document (inflated, when the file was compressed) that passed
+    // CheckSvgDocument, not a raster (svg_source.h).
+    bool Drawing = false;
 };
 
 // Throws with a readable message when the path is not a regular file, the file is larger than
 // any accepted picture, it is not a supported raster, or its header declares a picture over
-// the limits. Nothing else is opened. `bytesRead`, when given, is told how many of the file's
+// the limits. A file named .svg or .svgz may hold an SVG drawing instead, within the drawing's
+// bounds (svg_source.h). Nothing else is opened. `bytesRead`, when given, is told how many of the file's
 // bytes are in as the reading goes on; whatever it throws ends the reading.
 SourcePicture ReadSourcePicture(const std::filesystem::path& path,
                                 const std::function<void(std::size_t done, std::size_t total)>& bytesRead = {});
