@@ -37,7 +37,6 @@
 #include "gui/notify_property.h"
 #include "gui/object_list_model.h"
 #include "gui/status_look.h"
-#include "resources/app_version.h"
 #include "settings/output_folder_mode.h"
 
 namespace facetry {
@@ -45,15 +44,7 @@ namespace facetry {
 class SettingsService;
 struct ViewModelChoices;
 
-// Common base of the view models: the observable object, nothing added.
-class ViewModelBase : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-};
-
-class MainWindowViewModel : public ViewModelBase {
+class MainWindowViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window is given its view model")
@@ -131,7 +122,6 @@ public:
     static constexpr std::array<std::uint32_t, 4> CompactSizes = {16, 32, 48, 256};
     // Which sizes the previews prefer, in order of preference (48 before 40).
     static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
-    static constexpr std::array<const char*, 5> SupportedExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".webp"};
 
     // Hooks the window fills in; both may stay empty.
     // Shows the folder picker; the future's result is the chosen local path, or an empty
@@ -183,10 +173,6 @@ public:
     // calls do nothing.
     void Dispose();
     bool IsDisposed() const { return disposed_; }
-
-    // "v" and the four parts of the application's version.
-    static QString GetAppVersionString();
-    static QString FormatFourPartVersion(const facetry::AppVersion& version);
 
     // --- conversion workflow (main_window_view_model_workflow.cpp) ---
     // A failed conversion of the file `fileName` in the window's own words (Detail) and the

@@ -16,8 +16,9 @@
 #include <QScreen>
 
 #include <algorithm>
-
 #include <exception>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "gui/pickers.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
+#include "shared/image_files.h"
 
 namespace facetry {
 
@@ -131,19 +133,25 @@ void MainWindow::InitializeComponent()
 
 QStringList MainWindow::FilePickerFilters() const
 {
-    const auto filter = [](const std::string& label, std::initializer_list<const char*> extensions) {
-        QStringList list;
-        for (const char* extension : extensions) {
-            list.append(QString::fromLatin1(extension));
+    const auto filter = [](const std::string& label, std::span<const std::string_view> extensions) {
+        QStringList withoutDot;
+        for (const std::string_view extension : extensions) {
+            const std::string_view name = extension.substr(1);
+            withoutDot.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
         }
-        return PickerFilter(Text(label), list);
+        return PickerFilter(Text(label), withoutDot);
     };
+    constexpr std::string_view png[] = {".png"};
+    constexpr std::string_view jpeg[] = {".jpg", ".jpeg"};
+    constexpr std::string_view bmp[] = {".bmp"};
+    constexpr std::string_view webp[] = {".webp"};
+    // The first entry, the one the picker starts with, offers every extension the conversion accepts.
     return {
-        filter(Strings::FileTypeSupportedImages(), {"png", "jpg", "jpeg", "bmp", "webp"}),
-        filter(Strings::FileTypePng(), {"png"}),
-        filter(Strings::FileTypeJpeg(), {"jpg", "jpeg"}),
-        filter(Strings::FileTypeBmp(), {"bmp"}),
-        filter(Strings::FileTypeWebp(), {"webp"}),
+        filter(Strings::FileTypeSupportedImages(), kSupportedImageExtensions),
+        filter(Strings::FileTypePng(), png),
+        filter(Strings::FileTypeJpeg(), jpeg),
+        filter(Strings::FileTypeBmp(), bmp),
+        filter(Strings::FileTypeWebp(), webp),
     };
 }
 
