@@ -436,7 +436,7 @@ void MainWindow::OnDrop(QDropEvent* event)
     }
     QStringList paths;
     try {
-        paths = DragDropFileExtractor::ExtractFilePathsAsync(event);
+        paths = DragDropFileExtractor::ExtractFilePaths(event);
     } catch (const std::exception& error) {
         viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), QString::fromUtf8(error.what()));
         return;
