@@ -169,6 +169,8 @@ constexpr TextEntry kTexts[] = {
      "対応している形式は .png、.jpg、.jpeg、.bmp、.webp です。"},
     {StringKey::InvalidFileFormatTitle, "InvalidFileFormatTitle", "Invalid File Format",
      "非対応のファイル形式"},
+    {StringKey::LanguageToggleTooltip, "LanguageToggleTooltip", "言語切り替え / Switch Language [F2]",
+     "言語切り替え / Switch Language [F2]"},
     {StringKey::NoFilesFoundDetail, "NoFilesFoundDetail", "Could not extract valid file paths from the dropped item.",
      "ドロップされたアイテムから有効なファイルパスを取得できませんでした。"},
     {StringKey::NoFilesFoundTitle, "NoFilesFoundTitle", "No Files Found",
@@ -183,6 +185,8 @@ constexpr TextEntry kTexts[] = {
      "対応画像が見つかりません"},
     {StringKey::OutputCustomFolderTooltip, "OutputCustomFolderTooltip", "Select custom output folder",
      "カスタム出力先フォルダーを選択"},
+    {StringKey::OutputIconsSubfolder, "OutputIconsSubfolder", "icons/",
+     "icons/"},
     {StringKey::OutputIconsSubfolderTooltip, "OutputIconsSubfolderTooltip", "Automatically save to an 'icons/' subfolder",
      "「icons」サブフォルダーに自動保存"},
     {StringKey::OutputMissingDetailFormat, "OutputMissingDetailFormat", "{0} is no longer in {1}.",
@@ -258,8 +262,7 @@ constexpr TextEntry kTexts[] = {
 };
 // clang-format on
 
-constexpr std::size_t kKeyCount = static_cast<std::size_t>(StringKey::WindowTitleText) + 1;
-static_assert(std::size(kTexts) == kKeyCount, "one table row per key");
+static_assert(std::size(kTexts) == kStringKeyCount, "one table row per key");
 
 constexpr bool RowsFollowKeyOrder()
 {
@@ -518,6 +521,7 @@ std::string Strings::FileTypeWebp() { return Text(StringKey::FileTypeWebp); }
 std::string Strings::IncludedSizesHeader() { return Text(StringKey::IncludedSizesHeader); }
 std::string Strings::InvalidFileFormatDetail() { return Text(StringKey::InvalidFileFormatDetail); }
 std::string Strings::InvalidFileFormatTitle() { return Text(StringKey::InvalidFileFormatTitle); }
+std::string Strings::LanguageToggleTooltip() { return Text(StringKey::LanguageToggleTooltip); }
 std::string Strings::NoFilesFoundDetail() { return Text(StringKey::NoFilesFoundDetail); }
 std::string Strings::NoFilesFoundTitle() { return Text(StringKey::NoFilesFoundTitle); }
 std::string Strings::NoSizesSelectedDetail() { return Text(StringKey::NoSizesSelectedDetail); }
@@ -525,6 +529,7 @@ std::string Strings::NoSizesSelectedTitle() { return Text(StringKey::NoSizesSele
 std::string Strings::NoSupportedImagesDetail() { return Text(StringKey::NoSupportedImagesDetail); }
 std::string Strings::NoSupportedImagesTitle() { return Text(StringKey::NoSupportedImagesTitle); }
 std::string Strings::OutputCustomFolderTooltip() { return Text(StringKey::OutputCustomFolderTooltip); }
+std::string Strings::OutputIconsSubfolder() { return Text(StringKey::OutputIconsSubfolder); }
 std::string Strings::OutputIconsSubfolderTooltip() { return Text(StringKey::OutputIconsSubfolderTooltip); }
 std::string Strings::OutputMissingDetailFormat() { return Text(StringKey::OutputMissingDetailFormat); }
 std::string Strings::OutputMissingTitle() { return Text(StringKey::OutputMissingTitle); }

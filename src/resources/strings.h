@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,7 @@ enum class StringKey {
     IncludedSizesHeader,
     InvalidFileFormatDetail,
     InvalidFileFormatTitle,
+    LanguageToggleTooltip,
     NoFilesFoundDetail,
     NoFilesFoundTitle,
     NoSizesSelectedDetail,
@@ -61,6 +63,7 @@ enum class StringKey {
     NoSupportedImagesDetail,
     NoSupportedImagesTitle,
     OutputCustomFolderTooltip,
+    OutputIconsSubfolder,
     OutputIconsSubfolderTooltip,
     OutputMissingDetailFormat,
     OutputMissingTitle,
@@ -98,6 +101,8 @@ enum class StringKey {
     SynthesizingTitle,
     WindowTitleText,
 };
+
+inline constexpr std::size_t kStringKeyCount = static_cast<std::size_t>(StringKey::WindowTitleText) + 1;
 
 // What the start-up choice of language looks at, in the order it asks. Each source may be
 // missing (none) and the settings and system sources may throw; an error moves on.
@@ -160,6 +165,7 @@ public:
     static std::string IncludedSizesHeader();
     static std::string InvalidFileFormatDetail();
     static std::string InvalidFileFormatTitle();
+    static std::string LanguageToggleTooltip();
     static std::string NoFilesFoundDetail();
     static std::string NoFilesFoundTitle();
     static std::string NoSizesSelectedDetail();
@@ -167,6 +173,7 @@ public:
     static std::string NoSupportedImagesDetail();
     static std::string NoSupportedImagesTitle();
     static std::string OutputCustomFolderTooltip();
+    static std::string OutputIconsSubfolder();
     static std::string OutputIconsSubfolderTooltip();
     static std::string OutputMissingDetailFormat();
     static std::string OutputMissingTitle();

@@ -63,6 +63,8 @@ TEST_F(StringsTest, KeysAndTexts)
         {&Strings::ReadyTitle, "Drop Images or Folders Here", "画像またはフォルダーをドロップ"},
         {&Strings::WindowTitleText, "Facetry ICO", "Facetry ICO"},
         {&Strings::ShowInFolder, "Show in Folder", "フォルダーで表示"},
+        {&Strings::LanguageToggleTooltip, "言語切り替え / Switch Language [F2]", "言語切り替え / Switch Language [F2]"},
+        {&Strings::OutputIconsSubfolder, "icons/", "icons/"},
         {&Strings::FileTypeFolder, "Folder", "フォルダー"},
         {&Strings::FailureDamagedFormat, "{0} is damaged or incomplete, so it could not be read.",
          "{0} は破損しているか不完全なため、読み込めませんでした。"},
@@ -80,7 +82,7 @@ TEST_F(StringsTest, KeysAndTexts)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 87u);
+    EXPECT_EQ(names.size(), 89u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);

@@ -14,7 +14,7 @@ Window {
 
     required property MainWindowHost host
     required property MainWindowViewModel viewModel
-    required property var texts
+    required property WindowTexts texts
     // The window's colours and type sizes, for the host's dialogs drawn by Qt (the pickers).
     readonly property QtObject theme: Theme
 
@@ -64,7 +64,7 @@ Window {
 
                         Text {
                             Layout.alignment: Qt.AlignVCenter
-                            text: "Facetry ICO"
+                            text: window.texts.WindowTitleText
                             font.pointSize: Theme.fontTitle
                             font.weight: Font.Bold
                             color: Theme.textPrimary
@@ -83,7 +83,7 @@ Window {
 
                         BadgeButton {
                             Layout.alignment: Qt.AlignVCenter
-                            toolTipText: "言語切り替え / Switch Language [F2]"
+                            toolTipText: window.texts.LanguageToggleTooltip
                             enabled: window.viewModel.ToggleLanguageCommand.CanExecute
                             onClicked: window.viewModel.ToggleLanguageCommand.Execute()
 
@@ -556,7 +556,7 @@ Window {
                             }
 
                             PresetPill {
-                                text: "icons/"
+                                text: window.texts.OutputIconsSubfolder
                                 toolTipText: window.texts.OutputIconsSubfolderTooltip
                                 active: window.viewModel.IsIconsSubfolderMode
                                 enabled: window.viewModel.SetIconsSubfolderModeCommand.CanExecute

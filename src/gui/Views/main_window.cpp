@@ -8,15 +8,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <stdexcept>
@@ -25,8 +24,10 @@
 #include "gui/app.h"
 #include "gui/drag_drop_file_extractor.h"
 #include "gui/icon_preview_item.h"
+#include "gui/layout_loader.h"
 #include "gui/main_window_view_model.h"
 #include "gui/pickers.h"
+#include "gui/window_texts.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
 #include "shared/image_files.h"
@@ -102,28 +103,19 @@ void MainWindow::InitializeComponent()
     }
 
     // The fixed texts are read once, now: a window shows one language for its whole life.
-    texts_ = new QQmlPropertyMap(this);
-    for (const std::string_view name : Strings::KeyNames()) {
-        const auto text = Strings::TextByName(name);
-        texts_->insert(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                       text ? Text(*text) : QString());
-    }
-    texts_->freeze();
-
-    QQmlComponent component(&engine_, kLayoutUrl);
-    if (component.isError()) {
-        throw std::runtime_error(component.errorString().toStdString());
-    }
-    QObject* root = component.createWithInitialProperties({
-        {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.data())},
-        {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
-    });
-    auto* window = qobject_cast<QQuickWindow*>(root);
+    texts_ = new WindowTexts(this);
+    std::unique_ptr<QObject> root = LoadLayout(engine_, kLayoutUrl,
+                                               {
+                                                   {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
+                                                   {QStringLiteral("viewModel"),
+                                                    QVariant::fromValue<QObject*>(viewModel_.data())},
+                                                   {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
+                                               });
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (window == nullptr) {
-        delete root;
-        throw std::runtime_error("the window layout could not be created: " + component.errorString().toStdString());
+        throw std::runtime_error("the window layout is not a window");
     }
+    root.release();
     window_.reset(window);
     dropZone_ = window_->findChild<QQuickItem*>(QStringLiteral("DropZone"));
     if (dropZone_ == nullptr) {

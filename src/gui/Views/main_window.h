@@ -1,9 +1,9 @@
 #pragma once
 
 // The one window of the program. The layout lives in MainWindow.qml; this class loads it
-// with its data context (a MainWindowViewModel) as a required property, and holds the
-// window's input handlers: drag and drop, the click on the drop zone, the pickers and the
-// language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
+// with its data context (a MainWindowViewModel) and its fixed texts (WindowTexts) as required
+// properties, and holds the window's input handlers: drag and drop, the click on the drop
+// zone, the pickers and the language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
 // about a drag through the DragOver property. When the window closes it disposes its data
 // context and deletes itself later.
 
@@ -26,13 +26,13 @@ class QDropEvent;
 class QFileDialog;
 class QKeyEvent;
 class QQmlEngine;
-class QQmlPropertyMap;
 class QQuickItem;
 class QQuickWindow;
 
 namespace facetry {
 
 class MainWindowViewModel;
+class WindowTexts;
 
 class MainWindow : public QObject {
     Q_OBJECT
@@ -115,7 +115,7 @@ private:
     void OpenFilePicker();
 
     QQmlEngine& engine_;
-    QQmlPropertyMap* texts_ = nullptr;
+    WindowTexts* texts_ = nullptr;
     std::unique_ptr<QQuickWindow> window_;
     QQuickItem* dropZone_ = nullptr;
     QPointer<MainWindowViewModel> viewModel_;
