@@ -172,6 +172,7 @@ TEST_F(MainWindowTest, LoadsWithTheFixedSizeTitleAndDropZone)
     OpenWindow(engine_);
     QQuickWindow* window = window_->Window();
     EXPECT_EQ(window->size(), QSize(480, 560));
+    EXPECT_EQ(window_->LayoutSize(), QSizeF(480, 560));
     EXPECT_EQ(window->minimumSize(), QSize(480, 560));
     EXPECT_EQ(window->maximumSize(), QSize(480, 560));
     EXPECT_EQ(window->title(), QStringLiteral("Facetry ICO"));

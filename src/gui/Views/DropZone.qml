@@ -2,7 +2,7 @@ import QtQuick
 
 // The large panel that takes drops and clicks. The window sets `dragOver` while a drag
 // hovers over it; that look wins over the pointer-over look. Colour changes fade over
-// 150 ms. While `busy` (a conversion runs) the zone takes no clicks or drops, so it shows
+// Theme.dropZoneFade. While `busy` (a conversion runs) the zone takes no clicks or drops, so it shows
 // no pointer-over look. Children are laid out above the click area, so a button inside the
 // zone keeps its own clicks.
 Rectangle {
@@ -27,14 +27,14 @@ Rectangle {
 
     color: dragOver ? Theme.dropZoneDragOver : pointerOver ? Theme.dropZoneHover : Theme.panel
     border.color: dragOver ? Theme.accent : pointerOver ? Theme.hoverBorder : Theme.dropZoneBorder
-    border.width: 1.5
-    radius: 14
+    border.width: Theme.dropZoneBorderWidth
+    radius: Theme.dropZoneRadius
 
     Behavior on color {
-        ColorAnimation { duration: 150 }
+        ColorAnimation { duration: Theme.dropZoneFade }
     }
     Behavior on border.color {
-        ColorAnimation { duration: 150 }
+        ColorAnimation { duration: Theme.dropZoneFade }
     }
 
     HoverHandler {
@@ -52,10 +52,10 @@ Rectangle {
     Rectangle {
         objectName: "FocusRing"
         anchors.fill: parent
-        anchors.margins: -3
-        radius: zone.radius + 3
+        anchors.margins: -Theme.focusRingGap
+        radius: zone.radius + Theme.focusRingGap
         color: "transparent"
-        border.width: 2
+        border.width: Theme.focusRingWidth
         border.color: Theme.focusRing
         visible: zone.activeFocus
     }

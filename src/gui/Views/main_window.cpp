@@ -36,9 +36,7 @@ namespace facetry {
 
 namespace {
 
-// The layout's own size (Theme.qml) and the room kept for the window's title bar and border.
-constexpr int kLayoutWidth = 480;
-constexpr int kLayoutHeight = 560;
+// Room kept for the window's title bar and border when the window is fitted to its screen.
 const QSizeF kFrameAllowance(16, 48);
 
 }  // namespace
@@ -117,6 +115,10 @@ void MainWindow::InitializeComponent()
     }
     root.release();
     window_.reset(window);
+    layout_ = window_->findChild<QQuickItem*>(QStringLiteral("Layout"));
+    if (layout_ == nullptr) {
+        throw std::runtime_error("the window layout has no Layout");
+    }
     dropZone_ = window_->findChild<QQuickItem*>(QStringLiteral("DropZone"));
     if (dropZone_ == nullptr) {
         throw std::runtime_error("the window layout has no DropZone");
@@ -170,7 +172,7 @@ void MainWindow::Show()
         CenterOnScreen();
         centreFrameWhenShown_ = true;
     } else if (QScreen* screen = QGuiApplication::screenAt(Position() + QPoint(1, 1))) {
-        SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), screen->availableGeometry().size()));
+        SetContentScale(FitScale(LayoutSize(), screen->availableGeometry().size()));
     }
     window_->show();
     window_->requestActivate();
@@ -189,6 +191,11 @@ double MainWindow::FitScale(QSizeF logical, QSizeF available)
         return 1.0;
     }
     return std::min({1.0, width / logical.width(), height / logical.height()});
+}
+
+QSizeF MainWindow::LayoutSize() const
+{
+    return layout_->size();
 }
 
 void MainWindow::SetContentScale(double scale)
@@ -211,7 +218,7 @@ void MainWindow::CenterOnScreen()
     }
     window_->setScreen(screen);
     const QRect available = screen->availableGeometry();
-    SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), available.size()));
+    SetContentScale(FitScale(LayoutSize(), available.size()));
     SetPosition(QPoint(available.x() + (available.width() - window_->width()) / 2,
                        available.y() + (available.height() - window_->height()) / 2));
 }

@@ -68,6 +68,8 @@ public:
     // How far a layout of `logical` size (plus room for the window's frame) must shrink to fit
     // in `available`; 1 when it fits as it is.
     static double FitScale(QSizeF logical, QSizeF available);
+    // The layout's own size, before the window's scale (Theme.qml defines it).
+    QSizeF LayoutSize() const;
     double ContentScale() const { return contentScale_; }
     void SetContentScale(double scale);
     void SetStartupLocationManual() { manualStartupLocation_ = true; }
@@ -117,6 +119,7 @@ private:
     QQmlEngine& engine_;
     WindowTexts* texts_ = nullptr;
     std::unique_ptr<QQuickWindow> window_;
+    QQuickItem* layout_ = nullptr;
     QQuickItem* dropZone_ = nullptr;
     QPointer<MainWindowViewModel> viewModel_;
     std::optional<QPromise<QString>> folderPick_;
