@@ -9,6 +9,7 @@
 // lives in main_window_view_model_workflow.cpp.
 
 #include <QColor>
+#include <QImage>
 #include <QFuture>
 #include <QObject>
 #include <QRectF>
@@ -16,6 +17,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+class QTemporaryDir;
 
 #include <array>
 #include <cstdint>
@@ -129,6 +132,10 @@ public:
     std::function<QFuture<QString>()> RequestFolderPickAsync;
     // Switches the interface language and rebuilds the window.
     std::function<void()> RequestLanguageToggle;
+    // Asks where the icon of a pasted picture goes, suggesting `suggestedPath`; the future's
+    // result is the chosen file's local path, or an empty string (or no result) when the user
+    // cancelled.
+    std::function<QFuture<QString>(const QString& suggestedPath)> RequestIconSavePathAsync;
 
     // Reads the current choices of the process's settings store.
     explicit MainWindowViewModel(QObject* parent = nullptr);
@@ -190,6 +197,15 @@ public:
     QFuture<void> ProcessFilesAsync(const QStringList& paths);
     QFuture<void> ProcessFileAsync(const QString& path);
     QFuture<void> ProcessBatchFilesAsync(const QStringList& paths);
+    // Converts a pasted picture: asks where its icon goes (RequestIconSavePathAsync, offering
+    // SuggestPastedIconPath), writes the picture as a lossless PNG into a private temporary
+    // folder and converts that like a picture file, with the chosen sizes and shape, into the
+    // chosen file (replacing it: the picker has asked). The temporary folder is gone when the
+    // run ends, however it ends. Without the hook, or when the user cancels, nothing happens.
+    QFuture<void> ProcessPastedPictureAsync(const QImage& picture);
+    // The first offer for a pasted picture's icon: pasted.ico, or the first free "pasted (n).ico",
+    // in the folder of the last icon written, else the user's pictures folder, else home.
+    QString SuggestPastedIconPath() const;
     // The folder the ICO of `inputPath` goes to, created when the output mode asks for one.
     QString ResolveOutputDirectory(const QString& inputPath);
     QString GenerateUniqueIcoPath(const QString& inputPath, const QString& folder) const;
@@ -247,7 +263,12 @@ private:
     struct ConversionMilestone;
 
     // Workflow steps (main_window_view_model_workflow.cpp).
-    QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch);
+    // With `chosenOutput`, the single picture's icon is that file, replacing it; `scratch` is
+    // removed when the run ends.
+    QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch,
+                           std::optional<QString> chosenOutput = std::nullopt,
+                           std::shared_ptr<QTemporaryDir> scratch = nullptr);
+    QFuture<void> ConvertPastedPicture(const QImage& picture, const QString& output);
     void ContinueBatch();
     void StartConversion(const QString& input, const QString& output);
     void OnConversionFinished(const ConversionOutcome& outcome);

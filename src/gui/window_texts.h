@@ -31,8 +31,9 @@ class WindowTexts : public QObject {
     FACETRY_WINDOW_TEXT(WindowTitleText)
     FACETRY_WINDOW_TEXT(AppSubtitle)
     FACETRY_WINDOW_TEXT(LanguageToggleTooltip)
-    // The drop zone.
+    // The drop zone and its menu.
     FACETRY_WINDOW_TEXT(DropAnotherPrompt)
+    FACETRY_WINDOW_TEXT(Paste)
     // The sizes.
     FACETRY_WINDOW_TEXT(IncludedSizesHeader)
     FACETRY_WINDOW_TEXT(PresetAll)

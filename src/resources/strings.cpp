@@ -155,6 +155,8 @@ constexpr TextEntry kTexts[] = {
      "ビットマップ画像 (*.bmp)"},
     {StringKey::FileTypeFolder, "FileTypeFolder", "Folder",
      "フォルダー"},
+    {StringKey::FileTypeIco, "FileTypeIco", "ICO Icons (*.ico)",
+     "ICO アイコン (*.ico)"},
     {StringKey::FileTypeJpeg, "FileTypeJpeg", "JPEG Images (*.jpg, *.jpeg)",
      "JPEG 画像 (*.jpg, *.jpeg)"},
     {StringKey::FileTypePng, "FileTypePng", "PNG Images (*.png)",
@@ -201,6 +203,8 @@ constexpr TextEntry kTexts[] = {
      "元画像と同じフォルダーに保存"},
     {StringKey::OutputToHeader, "OutputToHeader", "OUTPUT TO",
      "出力先"},
+    {StringKey::Paste, "Paste", "Paste",
+     "貼り付け"},
     {StringKey::PreparingProgressFormat, "PreparingProgressFormat", "Preparing {1}… {0}%",
      "{1} を準備中… {0}%"},
     {StringKey::PresetAll, "PresetAll", "All (11)",
@@ -221,6 +225,8 @@ constexpr TextEntry kTexts[] = {
      "画像またはフォルダーをドロップ"},
     {StringKey::RenderingProgressFormat, "RenderingProgressFormat", "Rendering {0} of {1} sizes from {2}…",
      "{2} から {1} サイズ中 {0} 個を生成中…"},
+    {StringKey::SavePastedIconTitle, "SavePastedIconTitle", "Save Pasted Picture as Icon",
+     "貼り付けた画像をアイコンとして保存"},
     {StringKey::SelectFolderDialogTitle, "SelectFolderDialogTitle", "Select Output Folder for ICO Files",
      "ICO ファイルの出力先フォルダーを選択"},
     {StringKey::SelectFolderPrompt, "SelectFolderPrompt", "Select Folder...",
@@ -514,6 +520,7 @@ std::string Strings::FileManagerUnavailableTitle() { return Text(StringKey::File
 std::string Strings::FilePickerTitle() { return Text(StringKey::FilePickerTitle); }
 std::string Strings::FileTypeBmp() { return Text(StringKey::FileTypeBmp); }
 std::string Strings::FileTypeFolder() { return Text(StringKey::FileTypeFolder); }
+std::string Strings::FileTypeIco() { return Text(StringKey::FileTypeIco); }
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
 std::string Strings::FileTypePng() { return Text(StringKey::FileTypePng); }
 std::string Strings::FileTypeSupportedImages() { return Text(StringKey::FileTypeSupportedImages); }
@@ -537,6 +544,7 @@ std::string Strings::OutputResetTooltip() { return Text(StringKey::OutputResetTo
 std::string Strings::OutputSameFolder() { return Text(StringKey::OutputSameFolder); }
 std::string Strings::OutputSameFolderTooltip() { return Text(StringKey::OutputSameFolderTooltip); }
 std::string Strings::OutputToHeader() { return Text(StringKey::OutputToHeader); }
+std::string Strings::Paste() { return Text(StringKey::Paste); }
 std::string Strings::PreparingProgressFormat() { return Text(StringKey::PreparingProgressFormat); }
 std::string Strings::PresetAll() { return Text(StringKey::PresetAll); }
 std::string Strings::PresetCompact() { return Text(StringKey::PresetCompact); }
@@ -547,6 +555,7 @@ std::string Strings::ReadingProgressFormat() { return Text(StringKey::ReadingPro
 std::string Strings::ReadyDetail() { return Text(StringKey::ReadyDetail); }
 std::string Strings::ReadyTitle() { return Text(StringKey::ReadyTitle); }
 std::string Strings::RenderingProgressFormat() { return Text(StringKey::RenderingProgressFormat); }
+std::string Strings::SavePastedIconTitle() { return Text(StringKey::SavePastedIconTitle); }
 std::string Strings::SelectFolderDialogTitle() { return Text(StringKey::SelectFolderDialogTitle); }
 std::string Strings::SelectFolderPrompt() { return Text(StringKey::SelectFolderPrompt); }
 std::string Strings::ShapeCircle() { return Text(StringKey::ShapeCircle); }

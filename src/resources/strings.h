@@ -48,6 +48,7 @@ enum class StringKey {
     FilePickerTitle,
     FileTypeBmp,
     FileTypeFolder,
+    FileTypeIco,
     FileTypeJpeg,
     FileTypePng,
     FileTypeSupportedImages,
@@ -71,6 +72,7 @@ enum class StringKey {
     OutputSameFolder,
     OutputSameFolderTooltip,
     OutputToHeader,
+    Paste,
     PreparingProgressFormat,
     PresetAll,
     PresetCompact,
@@ -81,6 +83,7 @@ enum class StringKey {
     ReadyDetail,
     ReadyTitle,
     RenderingProgressFormat,
+    SavePastedIconTitle,
     SelectFolderDialogTitle,
     SelectFolderPrompt,
     ShapeCircle,
@@ -158,6 +161,7 @@ public:
     static std::string FilePickerTitle();
     static std::string FileTypeBmp();
     static std::string FileTypeFolder();
+    static std::string FileTypeIco();
     static std::string FileTypeJpeg();
     static std::string FileTypePng();
     static std::string FileTypeSupportedImages();
@@ -181,6 +185,7 @@ public:
     static std::string OutputSameFolder();
     static std::string OutputSameFolderTooltip();
     static std::string OutputToHeader();
+    static std::string Paste();
     static std::string PreparingProgressFormat();
     static std::string PresetAll();
     static std::string PresetCompact();
@@ -191,6 +196,7 @@ public:
     static std::string ReadyDetail();
     static std::string ReadyTitle();
     static std::string RenderingProgressFormat();
+    static std::string SavePastedIconTitle();
     static std::string SelectFolderDialogTitle();
     static std::string SelectFolderPrompt();
     static std::string ShapeCircle();

@@ -65,6 +65,9 @@ TEST_F(StringsTest, KeysAndTexts)
         {&Strings::ShowInFolder, "Show in Folder", "フォルダーで表示"},
         {&Strings::LanguageToggleTooltip, "言語切り替え / Switch Language [F2]", "言語切り替え / Switch Language [F2]"},
         {&Strings::OutputIconsSubfolder, "icons/", "icons/"},
+        {&Strings::Paste, "Paste", "貼り付け"},
+        {&Strings::SavePastedIconTitle, "Save Pasted Picture as Icon", "貼り付けた画像をアイコンとして保存"},
+        {&Strings::FileTypeIco, "ICO Icons (*.ico)", "ICO アイコン (*.ico)"},
         {&Strings::FileTypeFolder, "Folder", "フォルダー"},
         {&Strings::FailureDamagedFormat, "{0} is damaged or incomplete, so it could not be read.",
          "{0} は破損しているか不完全なため、読み込めませんでした。"},
@@ -82,7 +85,7 @@ TEST_F(StringsTest, KeysAndTexts)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 89u);
+    EXPECT_EQ(names.size(), 92u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);

@@ -16,12 +16,18 @@ Rectangle {
     // A press that no button inside the zone took; `button` is a Qt.MouseButton. Enter,
     // Return and Space on the focused zone press it as the left button does.
     signal pointerPressed(int button)
+    // The zone's menu is wanted at `x`, `y` in the zone's content: where a right press was, or
+    // in the middle for the menu key or Shift+F10 on the focused zone.
+    signal menuRequested(real x, real y)
 
     activeFocusOnTab: true
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
             zone.pointerPressed(Qt.LeftButton)
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true
+            zone.menuRequested(faces.width / 2, faces.height / 2)
         }
     }
 
@@ -46,7 +52,13 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         cursorShape: zone.busy ? Qt.ArrowCursor : Qt.PointingHandCursor
-        onPressed: (mouse) => zone.pointerPressed(mouse.button)
+        onPressed: (mouse) => {
+            zone.pointerPressed(mouse.button)
+            if (mouse.button === Qt.RightButton) {
+                const at = mapToItem(faces, mouse.x, mouse.y)
+                zone.menuRequested(at.x, at.y)
+            }
+        }
     }
 
     Rectangle {

@@ -3,7 +3,8 @@ import Facetry.Gui
 
 // The drop zone with its two faces, of which exactly one shows: the status (what the window
 // waits for or is doing), and the result of the last conversion with its previews. The host
-// tells it about a drag over the window and takes its presses.
+// tells it about a drag over the window and takes its presses and pastes; a right press opens
+// the zone's menu, except while a conversion runs.
 DropZone {
     id: section
 
@@ -15,6 +16,17 @@ DropZone {
     dragOver: section.host.DragOver
     busy: section.viewModel.IsProcessing
     onPointerPressed: (button) => section.host.OnDropZonePointerPressed(button)
+    onMenuRequested: (x, y) => {
+        if (!section.viewModel.IsProcessing)
+            menu.popup(x, y)
+    }
+
+    DropZoneMenu {
+        id: menu
+        objectName: "DropZoneMenu"
+        texts: section.texts
+        onPasteChosen: section.host.Paste()
+    }
 
     StatusFace {
         anchors.centerIn: parent

@@ -84,6 +84,10 @@ QtObject {
     readonly property color toolTipBorder: "#FF1C1C1C"
     readonly property color toolTipText: "#FFFFFFFF"
 
+    // ---- Menu ---------------------------------------------------------------------------------
+    readonly property color menu: pill
+    readonly property color menuBorder: pillHoverBorder
+
     // ---- Motion -------------------------------------------------------------------------------
     readonly property int processingTurnDuration: 1600          // one turn of the processing glyph, ms
     readonly property int dropZoneFade: 150                     // ms
@@ -188,6 +192,12 @@ QtObject {
     readonly property real toolTipPaddingBottom: 8
     readonly property real toolTipMaxWidth: 320
     readonly property real toolTipRadius: 4
+    readonly property real menuMinWidth: 140
+    readonly property real menuPadding: 4
+    readonly property real menuRadius: 6
+    readonly property real menuItemPaddingH: 12
+    readonly property real menuItemPaddingV: 6
+    readonly property real menuItemRadius: 4
 
     // ---- Fixed icons: SVG path data in a 24 by 24 box and the bounds of what it draws ---------
     readonly property string folderIcon: "M22 19A2 2 0 0 1 20 21H4A2 2 0 0 1 2 19V5A2 2 0 0 1 4 3H9L11 6H20A2 2 0 0 1 22 8Z"

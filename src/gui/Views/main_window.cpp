@@ -5,9 +5,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -22,6 +27,7 @@
 #include <utility>
 
 #include "gui/app.h"
+#include "gui/clipboard_contents.h"
 #include "gui/drag_drop_file_extractor.h"
 #include "gui/icon_preview_item.h"
 #include "gui/layout_loader.h"
@@ -47,9 +53,10 @@ QString Text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
-// Starts a run of the view model. A failure that escapes the run must not end the program:
-// the window stays usable, IsProcessing returns to false and the message shows as a warning.
-void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
+// Starts a run of the view model (`start` begins it). A failure that escapes the run must not
+// end the program: the window stays usable, IsProcessing returns to false and the message shows
+// as a warning.
+void StartRun(MainWindowViewModel* viewModel, const std::function<QFuture<void>()>& start)
 {
     QPointer<MainWindowViewModel> guarded(viewModel);
     auto report = [guarded](const QString& message) {
@@ -59,12 +66,17 @@ void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
         }
     };
     try {
-        viewModel->ProcessFilesAsync(paths).onFailed(viewModel, [report](const std::exception& error) {
+        start().onFailed(viewModel, [report](const std::exception& error) {
             report(QString::fromUtf8(error.what()));
         });
     } catch (const std::exception& error) {
         report(QString::fromUtf8(error.what()));
     }
+}
+
+void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
+{
+    StartRun(viewModel, [viewModel, &paths] { return viewModel->ProcessFilesAsync(paths); });
 }
 
 }  // namespace
@@ -85,9 +97,9 @@ MainWindow::MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObje
 MainWindow::~MainWindow()
 {
     delete picker_.data();  // a picker does not outlive the window it was opened over
-    if (folderPick_) {
-        folderPick_->finish();  // no result: the view model takes it as a cancel
-        folderPick_.reset();
+    if (pathPick_) {
+        pathPick_->finish();  // no result: the view model takes it as a cancel
+        pathPick_.reset();
     }
     if (window_) {
         window_->removeEventFilter(this);
@@ -161,6 +173,9 @@ void MainWindow::ConnectViewModel()
         if (self) {
             self->ToggleLanguage();
         }
+    };
+    viewModel_->RequestIconSavePathAsync = [self](const QString& suggestedPath) -> QFuture<QString> {
+        return self ? self->PickIconSavePathAsync(suggestedPath) : QtFuture::makeReadyFuture(QString());
     };
 }
 
@@ -315,32 +330,57 @@ QFileDialog* MainWindow::OpenPicker() const
     return picker_.data();
 }
 
+std::optional<QFuture<QString>> MainWindow::BeginPathPick()
+{
+    if (pathPick_) {
+        return std::nullopt;  // one path picker at a time
+    }
+    pathPick_.emplace();
+    pathPick_->start();
+    return pathPick_->future();
+}
+
 QFuture<QString> MainWindow::PickFolderAsync()
 {
-    if (folderPick_) {
-        return QtFuture::makeReadyFuture(QString());  // one folder picker at a time
+    std::optional<QFuture<QString>> future = BeginPathPick();
+    if (!future) {
+        return QtFuture::makeReadyFuture(QString());
     }
-    folderPick_.emplace();
-    folderPick_->start();
-    QFuture<QString> future = folderPick_->future();
     QPointer<MainWindow> self(this);
     picker_ = OpenFolderPicker(window_.get(), Text(Strings::SelectFolderDialogTitle()), [self](const QUrl& folder) {
         if (self) {
-            self->OnFolderPicked(folder);
+            self->OnPathPicked(folder);
         }
     });
-    return future;
+    return *future;
 }
 
-void MainWindow::OnFolderPicked(const QUrl& folder)
+QFuture<QString> MainWindow::PickIconSavePathAsync(const QString& suggestedPath)
 {
-    if (!folderPick_) {
+    std::optional<QFuture<QString>> future = BeginPathPick();
+    if (!future) {
+        return QtFuture::makeReadyFuture(QString());
+    }
+    QPointer<MainWindow> self(this);
+    picker_ = OpenIconSavePicker(window_.get(), Text(Strings::SavePastedIconTitle()),
+                                 PickerFilter(Text(Strings::FileTypeIco()), {QStringLiteral("ico")}), suggestedPath,
+                                 [self](const QUrl& file) {
+                                     if (self) {
+                                         self->OnPathPicked(file);
+                                     }
+                                 });
+    return *future;
+}
+
+void MainWindow::OnPathPicked(const QUrl& chosen)
+{
+    if (!pathPick_) {
         return;
     }
-    // A folder without a local path (a virtual location) counts as a cancel.
-    folderPick_->addResult(folder.isLocalFile() ? folder.toLocalFile() : QString());
-    folderPick_->finish();
-    folderPick_.reset();
+    // A choice without a local path (a virtual location) counts as a cancel.
+    pathPick_->addResult(chosen.isLocalFile() ? chosen.toLocalFile() : QString());
+    pathPick_->finish();
+    pathPick_.reset();
 }
 
 void MainWindow::OnDropZonePointerPressed(int button)
@@ -447,10 +487,46 @@ void MainWindow::OnDrop(QDropEvent* event)
     StartRun(viewModel, paths);
 }
 
+// --- paste ----------------------------------------------------------------------------
+
+void MainWindow::Paste()
+{
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel == nullptr || viewModel->IsProcessing() || pathPick_) {
+        return;
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QStringList paths;
+    std::optional<QImage> picture;
+    try {
+        if (data != nullptr) {
+            paths = ClipboardFilePaths(*data);
+            if (paths.isEmpty()) {
+                picture = ClipboardPicture(*data);
+            }
+        }
+    } catch (const std::exception& error) {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!paths.isEmpty()) {
+        StartRun(viewModel, paths);
+    } else if (picture) {
+        StartRun(viewModel, [viewModel, &picture] { return viewModel->ProcessPastedPictureAsync(*picture); });
+    } else {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), Text(Strings::NoFilesFoundDetail()));
+    }
+}
+
 // --- keys -----------------------------------------------------------------------------
 
 bool MainWindow::OnKeyDown(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        Paste();
+        return true;
+    }
     const bool languageKey = event->key() == Qt::Key_F2 ||
                              (event->key() == Qt::Key_L && event->modifiers().testFlag(Qt::ControlModifier));
     if (!languageKey) {

@@ -81,6 +81,9 @@ public:
 
     // Shows the folder picker; the result is the chosen local path, empty when cancelled.
     QFuture<QString> PickFolderAsync();
+    // Shows the picker that asks where a pasted picture's icon goes, offering `suggestedPath`;
+    // the result is the chosen local path, empty when cancelled.
+    QFuture<QString> PickIconSavePathAsync(const QString& suggestedPath);
     bool IsFilePickerOpen() const { return filePickerOpen_; }
     // The picker on screen, file or folder; null when none is.
     QFileDialog* OpenPicker() const;
@@ -95,9 +98,15 @@ public:
     // press has been delivered.
     Q_INVOKABLE void OnDropZonePointerPressed(int button);
 
+    // Pastes what the clipboard holds (Ctrl+V, or Paste in the drop zone's menu): files and
+    // folders it names go as a drop does, with the same messages; else a picture it holds is
+    // converted into an icon whose name and folder the user chooses; else the drop's warning.
+    // Nothing while a conversion runs.
+    Q_INVOKABLE void Paste();
+
     // Called when the pickers close, with what was chosen (nothing when cancelled).
     void OnFilesPicked(const QList<QUrl>& files);
-    void OnFolderPicked(const QUrl& folder);
+    void OnPathPicked(const QUrl& chosen);
 
 signals:
     void Closed();
@@ -115,6 +124,8 @@ private:
     void CentreFrame();
     QStringList FilePickerFilters() const;
     void OpenFilePicker();
+    // The future a path picker answers through OnPathPicked; none while one is open already.
+    std::optional<QFuture<QString>> BeginPathPick();
 
     QQmlEngine& engine_;
     WindowTexts* texts_ = nullptr;
@@ -122,7 +133,7 @@ private:
     QQuickItem* layout_ = nullptr;
     QQuickItem* dropZone_ = nullptr;
     QPointer<MainWindowViewModel> viewModel_;
-    std::optional<QPromise<QString>> folderPick_;
+    std::optional<QPromise<QString>> pathPick_;
     QPointer<QFileDialog> picker_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
