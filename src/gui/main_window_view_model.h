@@ -9,16 +9,14 @@
 // lives in main_window_view_model_workflow.cpp.
 
 #include <QColor>
-#include <QImage>
 #include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
-class QTemporaryDir;
 
 #include <array>
 #include <cstdint>
@@ -41,6 +39,8 @@ class QTemporaryDir;
 #include "gui/object_list_model.h"
 #include "gui/status_look.h"
 #include "settings/output_folder_mode.h"
+
+class QTemporaryDir;
 
 namespace facetry {
 
@@ -126,7 +126,7 @@ public:
     // Which sizes the previews prefer, in order of preference (48 before 40).
     static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
 
-    // Hooks the window fills in; both may stay empty.
+    // Hooks the window fills in; each may stay empty.
     // Shows the folder picker; the future's result is the chosen local path, or an empty
     // string (or no result) when the user cancelled.
     std::function<QFuture<QString>()> RequestFolderPickAsync;
