@@ -14,11 +14,24 @@ CMAKE_FLAGS ?=
 PROGRAM_ONLY = -DFACETRY_BUILD_TESTS=OFF -DFACETRY_BUILD_BENCH=OFF
 PROGRAM_AND_BENCH = -DFACETRY_BUILD_TESTS=OFF -DFACETRY_BUILD_BENCH=ON
 EVERYTHING = -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUILD_BENCH=ON
+# BUILD_DIR is built with Ninja, the generator Qt's build rules for the window are made for. With
+# Makefiles, Qt 6.4 writes its list of the window's moc files anew on every build and the
+# metatypes file after it is touched, so the QML type registration, the QML cache and the window's
+# module were made again by every build, a minute even when nothing had changed. A folder that
+# another generator configured is started afresh (a full build, once).
+GENERATOR = Ninja
+# $(call configure_with,PARTS): configures BUILD_DIR with those parts.
+define configure_with
+@if [ -f $(BUILD_DIR)/CMakeCache.txt ] && \
+    ! grep -qx 'CMAKE_GENERATOR:INTERNAL=$(GENERATOR)' $(BUILD_DIR)/CMakeCache.txt; then \
+  rm -rf $(BUILD_DIR)/CMakeCache.txt $(BUILD_DIR)/CMakeFiles; fi
+cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(1) $(CMAKE_FLAGS)
+endef
 # $(call build_with,GROUP,PARTS): installs the group's packages, configures BUILD_DIR with those
 # parts and builds it.
 define build_with
 ./scripts/install-deps $(1)
-cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(2) $(CMAKE_FLAGS)
+$(call configure_with,$(2))
 cmake --build $(BUILD_DIR) -j $(JOBS)
 endef
 
@@ -28,7 +41,7 @@ setup:
 
 configure:
 	./scripts/install-deps test
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(EVERYTHING) $(CMAKE_FLAGS)
+	$(call configure_with,$(EVERYTHING))
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -8,7 +8,6 @@
 
 #include "cli/cli_runner.h"
 #include "engine/ico_builder.h"
-#include "engine/parallel.h"
 #include "platform/console_output.h"
 #include "platform/process_arguments.h"
 #include "platform/stop_requests.h"
@@ -46,11 +45,12 @@ int main(int argc, char** argv)
                             std::span<const std::uint32_t> sizes, facetry::IconShape shape) {
         return facetry::IcoBuilder::ConvertImageToIcoFile(input, destination, sizes, shape, {});
     };
-    std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert);
+    facetry::CliRunner::BatchMemory memory{&facetry::EstimateConversionFootprint, facetry::ConcurrentFootprintBudget()};
+    std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert, std::move(memory));
     // While the runner reads the arguments and starts the image library, this thread, which would
     // only wait, makes the engine's worker threads: the first picture's frames would otherwise
     // wait while they are made.
-    facetry::StartParallelWorkers();
+    facetry::IcoBuilder::StartWorkerThreads();
     const int exitCode = run.get();
     facetry::FlushConsoleSinks();
     return exitCode;

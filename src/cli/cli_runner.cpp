@@ -61,7 +61,7 @@ struct RunOptions {
     IconShape shape = IconShape::Square;
     std::optional<std::vector<std::uint32_t>> sizes;
     std::vector<std::string> inputs;
-    std::size_t jobs = 1;  // pictures converted at once
+    std::optional<std::size_t> jobs;  // the most pictures converted at once, when -j/--jobs gives it
 };
 
 bool MatchesAny(std::string_view arg, const auto& switches)
@@ -150,15 +150,15 @@ std::optional<RunOptions> ParseArguments(const std::vector<std::string>& args)
             options.shape = *shape;
         } else if (arg == "-j" || arg == "--jobs") {
             if (!hasValue) {
-                WriteErrorLine("Error: Missing argument for -j/--jobs option.");
+                WriteErrorLine(Strings::CliErrorMissingJobs());
                 return std::nullopt;
             }
             const auto jobs = ParseUnsigned(TrimWhiteSpace(args[++i]));
             if (!jobs) {
-                WriteErrorLine("Error: Invalid number of jobs. Use a whole number (0 = one per processor).");
+                WriteErrorLine(Strings::CliErrorInvalidJobs());
                 return std::nullopt;
             }
-            options.jobs = std::min<std::size_t>(*jobs == 0 ? AllowedProcessorCount() : *jobs, CliRunner::kMaxJobs);
+            options.jobs = *jobs;
         } else if (arg.starts_with('-')) {
             // Unknown options, a lone "-" and names that begin with "-" are passed over.
         } else {
@@ -231,6 +231,9 @@ struct RunState {
     std::vector<RunItem> items;
     std::set<std::string> reservedNames;  // output names given to this run's pictures
     std::size_t next = 0;                 // the next picture a worker takes
+    std::size_t admitted = 0;             // pictures let in to convert, in their order
+    std::size_t converting = 0;           // of those, the ones not done yet
+    ConversionFootprint inFlight;         // what those hold together, as estimated
     int succeeded = 0;
     int failed = 0;
     bool stopping = false;                // no new picture starts; the stop request prints
@@ -292,53 +295,76 @@ void NameOutputs(RunState& state, const RunOptions& options, bool singleImage)
     }
 }
 
-// Takes the next picture and converts it until none is left or the run is stopping.
+// Takes the next picture and converts it, until none is left or the run is stopping. A picture
+// is let in, in the order of the pictures, once what the pictures being converted hold leaves
+// room for its footprint within the budget; one over the budget alone waits until it can run
+// alone.
 void ConvertPictures(RunState& state, const RunOptions& options, const std::vector<std::uint32_t>& sizes,
-                     const IconConverter& convert)
+                     const IconConverter& convert, const CliRunner::BatchMemory& memory)
 {
     for (;;) {
-        RunItem* item = nullptr;
+        std::size_t index = 0;
         {
             const std::lock_guard hold(state.lock);
             if (state.stopping || state.next == state.items.size()) {
                 return;
             }
-            item = &state.items[state.next++];
+            index = state.next++;
         }
+        RunItem& item = state.items[index];
+        const ConversionFootprint footprint = memory.Estimate ? memory.Estimate(item.image) : ConversionFootprint{};
+        {
+            std::unique_lock hold(state.lock);
+            state.changed.wait(hold, [&] {
+                return state.stopping ||
+                       (state.admitted == index &&
+                        (state.converting == 0 || state.inFlight.FitsWith(footprint, memory.Budget)));
+            });
+            if (state.stopping) {
+                return;
+            }
+            ++state.admitted;
+            ++state.converting;
+            state.inFlight += footprint;
+        }
+        state.changed.notify_all();  // the next picture may fit beside this one
+
         bool ok = false;
         fs::path written;
         std::string message;
         try {
-            if (!item->resolveError.empty()) {
-                throw std::runtime_error(item->resolveError);
+            if (!item.resolveError.empty()) {
+                throw std::runtime_error(item.resolveError);
             }
-            CreateOutputFolder(item->destination.Path.parent_path());
-            written = convert(item->image, item->destination, sizes, options.shape);
+            CreateOutputFolder(item.destination.Path.parent_path());
+            written = convert(item.image, item.destination, sizes, options.shape);
             ok = true;
         } catch (const std::exception& error) {
             message = error.what();
         } catch (...) {
-            message = "unknown error";
+            message = Strings::FormatText(Strings::FailureOtherFormat(), {PathToUtf8(item.image.filename())});
         }
         {
             const std::lock_guard hold(state.lock);
-            item->ok = ok;
+            --state.converting;
+            state.inFlight -= footprint;
+            item.ok = ok;
             if (ok) {
-                item->written = std::move(written);
+                item.written = std::move(written);
             }
-            item->message = std::move(message);
-            item->done = true;
+            item.message = std::move(message);
+            item.done = true;
         }
         state.changed.notify_all();
     }
 }
 
-// Converts the pictures, up to `jobs` at once on worker threads (one at a time by default),
-// and prints their lines in the order of the pictures as they finish. The runner's own thread
-// only prints: the workers do the conversions, so that a conversion never holds up a line.
-// Ends with the summary line; the exit code.
+// Converts the pictures on worker threads, as many at once as `slots` and the memory budget
+// allow, and prints their lines in the order of the pictures as they finish. The runner's own
+// thread only prints: the workers do the conversions, so that a conversion never holds up a
+// line. Ends with the summary line; the exit code.
 int ConvertAll(const std::vector<fs::path>& images, const RunOptions& options, const std::vector<std::uint32_t>& sizes,
-               const IconConverter& convert)
+               const IconConverter& convert, const CliRunner::BatchMemory& memory)
 {
     RunState state;
     state.items.resize(images.size());
@@ -351,10 +377,18 @@ int ConvertAll(const std::vector<fs::path>& images, const RunOptions& options, c
         currentRun = &state;
     }
 
+    // -j 0 and no -j at all: one picture per processor, as memory allows.
+    std::size_t slots = options.jobs.value_or(0);
+    if (slots == 0) {
+        slots = AllowedProcessorCount();
+    }
+    slots = std::min({slots, CliRunner::kMaxJobs, images.size()});
+    // With one slot the pictures take their turns whatever their size: no footprint to read.
+    const CliRunner::BatchMemory oneAtATime;
+    const CliRunner::BatchMemory& admission = slots == 1 ? oneAtATime : memory;
     std::vector<std::thread> workers;
-    const std::size_t count = std::min(options.jobs, images.size());
-    for (std::size_t w = 0; w < count; ++w) {
-        workers.emplace_back([&] { ConvertPictures(state, options, sizes, convert); });
+    for (std::size_t w = 0; w < slots; ++w) {
+        workers.emplace_back([&] { ConvertPictures(state, options, sizes, convert, admission); });
     }
     {
         std::unique_lock hold(state.lock);
@@ -466,7 +500,7 @@ fs::path CliRunner::ResolveOutputPath(const fs::path& imagePath, const std::opti
     return GenerateUniqueIcoPath(imagePath, sourceFolder, reserved);
 }
 
-int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& convert)
+int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& convert, const BatchMemory& memory)
 {
     // Help and version requests win over everything else, but for names after "--".
     const auto optionsEnd = std::find(args.begin(), args.end(), std::string("--"));
@@ -502,7 +536,7 @@ int CliRunner::Run(const std::vector<std::string>& args, const IconConverter& co
     WriteOutputLine("Facetry ICO CLI" + ShapeLabel(options->shape));
     WriteOutputLine(Strings::CliConvertingHeader(static_cast<int>(images.size()), JoinSizes(sizes)));
 
-    return ConvertAll(images, *options, sizes, convert);
+    return ConvertAll(images, *options, sizes, convert, memory);
 }
 
 void CliRunner::StopRun(const std::function<void()>& abandonConversions)
@@ -536,10 +570,10 @@ void CliRunner::StopRun(const std::function<void()>& abandonConversions)
     WriteOutputLine(Strings::CliFinishedSummary(state->succeeded, state->failed));
 }
 
-std::future<int> CliRunner::RunAsync(std::vector<std::string> args, IconConverter convert)
+std::future<int> CliRunner::RunAsync(std::vector<std::string> args, IconConverter convert, BatchMemory memory)
 {
-    return std::async(std::launch::async,
-                      [args = std::move(args), convert = std::move(convert)] { return Run(args, convert); });
+    return std::async(std::launch::async, [args = std::move(args), convert = std::move(convert),
+                                           memory = std::move(memory)] { return Run(args, convert, memory); });
 }
 
 }  // namespace facetry

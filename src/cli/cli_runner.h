@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/conversion_footprint.h"
 #include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
 
@@ -22,8 +23,15 @@ using IconConverter =
     std::function<std::filesystem::path(const std::filesystem::path& inputPath, const IconDestination& destination,
                                         std::span<const std::uint32_t> sizes, IconShape shape)>;
 
-// The command-line face: options, input expansion, one conversion after another, one result
-// line per image and a summary. Prints through the console sinks (InitializeConsoleOutput).
+// The command-line face: options, input expansion, the conversions, one result line per image
+// and a summary. Prints through the console sinks (InitializeConsoleOutput).
+//
+// The threads of a run: the process's main thread starts the run (RunAsync) and, while the run
+// reads its arguments, makes the engine's pool of worker threads; then it only waits. The run's
+// own thread names the outputs and prints every line. A worker thread per slot (one per
+// processor, or -j/--jobs N) converts one picture after another; each picture's frames are
+// spread over the engine's pool. Ctrl+C reaches StopRun on the thread that waits for stop
+// requests.
 class CliRunner {
 public:
     // The most pictures -j/--jobs converts at once; a larger number means this many. Each
@@ -31,14 +39,22 @@ public:
     // to gain.
     static constexpr std::size_t kMaxJobs = 64;
 
+    // How many pictures fit in memory side by side: each picture's footprint, told from its
+    // file before it is decoded, and what all pictures in flight may hold together. Without an
+    // estimate every picture counts as nothing and only the slots bound a batch.
+    struct BatchMemory {
+        std::function<ConversionFootprint(const std::filesystem::path&)> Estimate;
+        ConversionFootprint Budget;
+    };
+
     // Runs the whole command line (arguments without the program name) on a thread of its own;
     // the future yields the exit code: 0, or 1 for bad usage or any failed image.
-    static std::future<int> RunAsync(std::vector<std::string> args, IconConverter convert);
+    static std::future<int> RunAsync(std::vector<std::string> args, IconConverter convert, BatchMemory memory = {});
 
-    // The same run on the calling thread. Conversions run on worker threads: one at a time, or
-    // with -j/--jobs N up to N at once, the output names still given and the result lines
-    // still printed in the order of the images.
-    static int Run(const std::vector<std::string>& args, const IconConverter& convert);
+    // The same run on the calling thread. Conversions run on worker threads, as many at once as
+    // the slots (-j/--jobs N, or one per processor) and `memory` allow, the output names still
+    // given and the result lines still printed in the order of the images.
+    static int Run(const std::vector<std::string>& args, const IconConverter& convert, const BatchMemory& memory = {});
 
     // A request to stop (Ctrl+C): no further picture starts, `abandonConversions` removes what
     // the conversions still running have left on disk and stops them from naming an icon, the

@@ -1,7 +1,8 @@
 #pragma once
 
-// What kind of failure stopped a conversion, carried beside the readable message so that the
-// window can put it in its own words while the command line prints the message as it is.
+// The errors a conversion raises. A failure carries its kind beside the readable message, so
+// that the window can put it in its own words while the command line prints the message as it
+// is; a size list the engine refuses raises one of the two argument errors.
 
 #include <cerrno>
 #include <filesystem>
@@ -29,6 +30,27 @@ public:
 
 private:
     FailureKind kind_;
+};
+
+// Raised for a size outside 1..256; what() is the full text including the parameter note.
+class ArgumentOutOfRangeError : public std::out_of_range {
+public:
+    ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
+        : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
+    {
+    }
+    const std::string& Message() const { return message_; }
+    const std::string& ParamName() const { return paramName_; }
+
+private:
+    std::string message_;
+    std::string paramName_;
+};
+
+// Raised for an empty size list and for failed pixel exports.
+class InvalidOperationError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 // Raised by a conversion that its caller asked to stop before the icon was named: nothing of

@@ -15,6 +15,7 @@
 #include "engine/file_error.h"
 #include "engine/ico_layout.h"
 #include "engine/icon_file.h"
+#include "engine/icon_png_entry.h"
 #include "engine/icon_sizes.h"
 #include "engine/image_library.h"
 #include "engine/image_limits.h"
@@ -65,6 +66,25 @@ bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
     return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
 }
 
+// One size x size frame from the normalised, bled master image and its planes: the master
+// itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
+// the upscaler for sizes larger than the source. The engines read only the planes, so the
+// master is read only for its own size (it may be empty when no size equals it).
+Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
+                                       std::uint32_t size)
+{
+    const auto width = static_cast<std::uint32_t>(planes.Width);
+    const auto height = static_cast<std::uint32_t>(planes.Height);
+    if (IsExactCopySize(planes, size)) {
+        return master;  // Magick++ copies on write: the frame never changes the master
+    }
+    if (width >= size && height >= size) {
+        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
+                                                                   : RenderHighResOklabPixels(planes, size));
+    }
+    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
+}
+
 // The rough costs of the parts of the reading and preparing stages, in hundredths of a second
 // for a 4096 x 4096 picture on an idle machine. They only share out each stage's count.
 constexpr std::size_t kReadFileCost = 2;
@@ -91,7 +111,7 @@ Magick::Image ReadMaster(const std::filesystem::path& inputPath, ConversionTrack
     });
     reading.Begin(1);
     Magick::Image master =
-        DecodeFirstFrame(std::move(picture), kDecodeTimeLimit, [&](std::size_t done, std::size_t total) {
+        DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
             reading.Report(1, done, total);
             return !tracker.StopRequested();
         });
@@ -202,37 +222,51 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     preparing.Finish();
     tracker.ThrowIfStopRequested();
 
-    // The frames are independent: each is made concurrently by the one dispatch, then listed in order.
+    // The frames are independent: each is made concurrently by the one dispatch, then listed in
+    // order. The 256 px frame, stored as PNG, is also compressed there, beside the others.
     std::vector<Magick::Image> rendered(sizes.size());
+    std::vector<std::uint8_t> pngEntry;
     std::mutex progressLock;
     std::size_t framesDone = 0;
     tracker.Report(ConversionStage::Rendering, 0, sizes.size());
     ParallelFor(sizes.size(), [&](std::size_t i) {
         tracker.ThrowIfStopRequested();
-        rendered[i] = IcoBuilder::CreateTierOptimizedFrame(master, planes, sizes[i]);
+        rendered[i] = CreateTierOptimizedFrame(master, planes, sizes[i]);
+        EnsureSrgbRgba8(rendered[i]);
+        if (sizes[i] == kPngEntrySize) {
+            std::vector<std::uint8_t> rgba(std::size_t{kPngEntrySize} * kPngEntrySize * 4);
+            ExportRgbaBuffer(rendered[i], rgba);
+            pngEntry = EncodeIconPngEntry(rgba, kPngEntrySize, rendered[i].gamma());
+            rendered[i] = Magick::Image();
+        }
         const std::lock_guard<std::mutex> hold(progressLock);
         tracker.Report(ConversionStage::Rendering, ++framesDone, sizes.size());
     });
     planes = SourceOklabImage();
     master = Magick::Image();
 
+    // The bitmaps go through the image library's icon writer; the PNG entry joins them after.
+    std::vector<std::uint8_t> icon;
     std::list<Magick::Image> frames;
     for (Magick::Image& frame : rendered) {
-        EnsureSrgbRgba8(frame);
-        frame.magick("ICO");
-        frames.push_back(std::move(frame));
+        if (frame.isValid()) {
+            frame.magick("ICO");
+            frames.push_back(std::move(frame));
+        }
     }
     rendered.clear();
-
-    // The 256 px entry is stored as PNG; keep it 8-bit RGBA like every other entry instead of
-    // letting the PNG encoder shrink an opaque or few-coloured frame to a palette without alpha.
-    frames.front().defineValue("png", "format", "png32");
-    Magick::Blob encoded;
-    Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
-    frames.clear();
+    if (!frames.empty()) {
+        Magick::Blob encoded;
+        Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
+        frames.clear();
+        const auto* data = static_cast<const std::uint8_t*>(encoded.data());
+        icon.assign(data, data + encoded.length());
+    }
+    if (!pngEntry.empty()) {
+        icon = AppendPngEntry(icon, pngEntry);
+    }
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
-    const std::vector<std::uint8_t> icon =
-        StorePngEntriesEarly({static_cast<const std::uint8_t*>(encoded.data()), encoded.length()});
+    icon = StorePngEntriesEarly(icon);
     tracker.ThrowIfStopRequested();
     // A stop requested while the icon goes to the disk still keeps it from being named.
     IconDestination watched = destination;
@@ -241,26 +275,6 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
 }
 
 }  // namespace
-
-ArgumentOutOfRangeError::ArgumentOutOfRangeError(const std::string& message, const std::string& paramName)
-    : std::out_of_range(message + " (Parameter '" + paramName + "')"), message_(message), paramName_(paramName)
-{
-}
-
-Magick::Image IcoBuilder::CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                                   std::uint32_t size)
-{
-    const auto width = static_cast<std::uint32_t>(planes.Width);
-    const auto height = static_cast<std::uint32_t>(planes.Height);
-    if (IsExactCopySize(planes, size)) {
-        return master;  // Magick++ copies on write: the frame never changes the master
-    }
-    if (width >= size && height >= size) {
-        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
-                                                                   : RenderHighResOklabPixels(planes, size));
-    }
-    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
-}
 
 void IcoBuilder::ConvertImageToIco(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                                    std::span<const std::uint32_t> targetSizes, IconShape shape)
@@ -290,6 +304,11 @@ void IcoBuilder::AbandonUnfinishedConversions()
 {
     RemoveUnfinishedIconFiles();
     RemoveImageLibraryTemporaryFiles();
+}
+
+void IcoBuilder::StartWorkerThreads()
+{
+    StartParallelWorkers();
 }
 
 }  // namespace facetry

@@ -4,35 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <stop_token>
-
-#include <Magick++.h>
 
 #include "engine/conversion_progress.h"
 #include "engine/icon_destination.h"
 #include "engine/icon_shape.h"
-#include "engine/source_planes.h"
 
 namespace facetry {
-
-// Raised for a size outside 1..256; what() is the full text including the parameter note.
-class ArgumentOutOfRangeError : public std::out_of_range {
-public:
-    ArgumentOutOfRangeError(const std::string& message, const std::string& paramName);
-    const std::string& Message() const { return message_; }
-    const std::string& ParamName() const { return paramName_; }
-
-private:
-    std::string message_;
-    std::string paramName_;
-};
-
-// Raised for an empty size list and for failed pixel exports.
-class InvalidOperationError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 class IcoBuilder {
 public:
@@ -60,12 +38,10 @@ public:
     // temporary icon file be made. Conversions still running then fail.
     static void AbandonUnfinishedConversions();
 
-    // One size x size frame from the normalised, bled master image and its planes: the master
-    // itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
-    // the upscaler for sizes larger than the source. The engines read only the planes, so the
-    // master is read only for its own size (it may be empty when no size equals it).
-    static Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                                  std::uint32_t size);
+    // Makes the engine's worker threads now, on a thread that would otherwise only wait, so that
+    // the first conversion's frames need not wait while they are made. A conversion makes
+    // whatever it lacks itself; safe beside running conversions.
+    static void StartWorkerThreads();
 };
 
 }  // namespace facetry

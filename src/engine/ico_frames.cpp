@@ -2,13 +2,14 @@
 
 #include <Magick++.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
 #include "engine/conversion_error.h"
 #include "engine/image_library.h"
+#include "engine/source_file.h"
+#include "platform/input_file.h"
 
 namespace facetry {
 namespace {
@@ -20,18 +21,26 @@ std::string PathText(const std::filesystem::path& path)
 }
 
 // Every byte of the file, so that ImageMagick reads from memory: the path is never taken as
-// an ImageMagick file name with a format prefix or a frame range.
+// an ImageMagick file name with a format prefix or a frame range. A file that cannot be opened
+// or read says why, in the words of any other file the program reads.
 Magick::Blob ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw ConversionError(FailureKind::NotFound, "Could not find file '" + PathText(path) + "'.");
+    InputFile file(path);
+    ThrowUnlessRegularFile(file, path);
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::ptrdiff_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) {
+            break;  // the file was cut short meanwhile: the icon reader judges what is there
+        }
+        if (got > 0) {
+            filled += static_cast<std::size_t>(got);
+        } else if (errno != EINTR) {
+            throw FileError(errno, path, true);
+        }
     }
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        throw std::runtime_error("The file '" + PathText(path) + "' could not be read.");
-    }
-    return Magick::Blob(bytes.data(), bytes.size());
+    return Magick::Blob(bytes.data(), filled);
 }
 
 RgbaBuffer ToRgba(const Magick::Image& frame)

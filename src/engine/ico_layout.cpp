@@ -88,6 +88,31 @@ std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico)
     return spans;
 }
 
+std::vector<std::uint8_t> AppendPngEntry(std::span<const std::uint8_t> ico, std::span<const std::uint8_t> png)
+{
+    const std::vector<IcoEntrySpan> spans = ico.empty() ? std::vector<IcoEntrySpan>() : ReadIcoEntrySpans(ico);
+    const std::size_t count = spans.size() + 1;
+    std::vector<std::uint8_t> result(DirectoryEnd(count), 0);
+    result[2] = static_cast<std::uint8_t>(kIconType);
+    result[4] = static_cast<std::uint8_t>(count & 0xFF);
+    result[5] = static_cast<std::uint8_t>(count >> 8);
+    if (!spans.empty()) {
+        std::copy(ico.begin() + kHeaderLength, ico.begin() + static_cast<std::ptrdiff_t>(DirectoryEnd(spans.size())),
+                  result.begin() + kHeaderLength);
+    }
+    const std::size_t added = DirectoryEnd(spans.size());
+    result[added + 4] = 1;   // planes
+    result[added + 6] = 32;  // bits a pixel
+    WriteLittleEndian32(result, added + kEntryLengthField, static_cast<std::uint32_t>(png.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t field = kHeaderLength + i * kDirectoryEntryLength;
+        const auto data = i < spans.size() ? ico.subspan(spans[i].Offset, spans[i].Length) : png;
+        WriteLittleEndian32(result, field + kEntryOffsetField, static_cast<std::uint32_t>(result.size()));
+        result.insert(result.end(), data.begin(), data.end());
+    }
+    return result;
+}
+
 std::vector<std::uint8_t> StorePngEntriesEarly(std::span<const std::uint8_t> ico)
 {
     const std::vector<IcoEntrySpan> spans = ReadIcoEntrySpans(ico);

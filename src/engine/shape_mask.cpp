@@ -61,9 +61,7 @@ void ApplyShapeMask(Magick::Image& image, IconShape shape, const std::function<v
     if (shape == IconShape::Square) {
         return;
     }
-    if (image.columns() < 2 || image.rows() < 2) {
-        return;
-    }
+    // A strip one pixel wide or high is cropped and masked like any other picture.
     CropToCenteredSquare(image);
 
     const std::size_t width = image.columns();

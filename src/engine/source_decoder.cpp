@@ -1,6 +1,7 @@
 #include "engine/source_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,8 +17,12 @@ namespace facetry {
 
 namespace {
 
+std::atomic<std::chrono::nanoseconds::rep> conversionDecodeTimeLimit{
+    std::chrono::nanoseconds(kDecodeTimeLimit).count()};
+
 // ImageMagick's texts carry the client name in front and the source location behind
-// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only.
+// ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only,
+// as a sentence. Empty when the text holds no reason.
 std::string CleanMagickText(const std::string& text)
 {
     std::string reason = text;
@@ -30,10 +35,15 @@ std::string CleanMagickText(const std::string& text)
     if (const auto emptyName = reason.find(" `'"); emptyName != std::string::npos) {
         reason.erase(emptyName, 3);
     }
-    if (!reason.empty() && reason.front() >= 'a' && reason.front() <= 'z') {
+    const auto first = reason.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    reason = reason.substr(first, reason.find_last_not_of(' ') + 1 - first);
+    if (reason.front() >= 'a' && reason.front() <= 'z') {
         reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
     }
-    if (!reason.empty() && reason.back() != '.') {
+    if (reason.back() != '.') {
         reason.push_back('.');
     }
     return reason;
@@ -123,6 +133,16 @@ Magick::Image DecodeFirstWebPAnimationFrame(const SourcePicture& picture)
 
 }  // namespace
 
+std::chrono::nanoseconds ConversionDecodeTimeLimit()
+{
+    return std::chrono::nanoseconds(conversionDecodeTimeLimit.load());
+}
+
+void SetConversionDecodeTimeLimit(std::chrono::nanoseconds limit)
+{
+    conversionDecodeTimeLimit = limit.count();
+}
+
 // A failed read reports "No image was loaded" on top and the decoder's own reason beneath it.
 // Over the library's limits, or out of room for its pixel cache, the picture is too large; any
 // other complaint of the library is about a picture it could not decode.
@@ -143,7 +163,8 @@ ConversionError DescribeMagickError(const Magick::Exception& error)
     if (overLimits) {
         return ConversionError(FailureKind::TooLarge, kOverResourceLimitsMessage);
     }
-    return ConversionError(FailureKind::Damaged, CleanMagickText(text));
+    const std::string reason = CleanMagickText(text);
+    return reason.empty() ? NotDecoded() : ConversionError(FailureKind::Damaged, reason);
 }
 
 // First frame only. The file has shown what it is, and the decoder for exactly that format

@@ -71,10 +71,8 @@ RasterFormat CheckPictureBytes(std::span<const std::uint8_t> bytes)
     return *format;
 }
 
-SourcePicture ReadSourcePicture(const std::filesystem::path& path,
-                                const std::function<void(std::size_t done, std::size_t total)>& bytesRead)
+void ThrowUnlessRegularFile(const InputFile& file, const std::filesystem::path& path)
 {
-    InputFile file(path);
     if (file.Error() != 0) {
         throw FileError(file.Error(), path, true);
     }
@@ -84,6 +82,13 @@ SourcePicture ReadSourcePicture(const std::filesystem::path& path,
     if (file.Kind() != InputFileKind::Regular) {
         throw ConversionError(FailureKind::NotAPicture, "The path '" + FullPathText(path) + "' is not a regular file.");
     }
+}
+
+SourcePicture ReadSourcePicture(const std::filesystem::path& path,
+                                const std::function<void(std::size_t done, std::size_t total)>& bytesRead)
+{
+    InputFile file(path);
+    ThrowUnlessRegularFile(file, path);
     const std::uint64_t fileSize = file.Size();
     if (fileSize > kMaxPictureFileBytes) {
         throw ConversionError(FailureKind::TooLarge, "The file is too large: " + std::to_string(fileSize) +

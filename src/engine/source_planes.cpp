@@ -7,11 +7,14 @@
 #include <stdexcept>
 
 #include "engine/color.h"
-#include "engine/ico_builder.h"
+#include "engine/conversion_error.h"
 #include "engine/parallel.h"
+#include "engine/source_decoder.h"
 
 namespace facetry {
 namespace {
+
+constexpr const char* kExportFailedMessage = "Failed to extract RGBA pixel buffer.";
 
 // A pixel whose alpha byte is above this counts as opaque for the bleed.
 constexpr std::uint8_t kOpaqueAlphaThreshold = 12;
@@ -275,29 +278,17 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, 
         });
     } catch (const RowsDoneStopped& stopped) {
         std::rethrow_exception(stopped.Reason);
+    } catch (const Magick::Exception& error) {
+        // Over the library's memory and disk bounds the picture is too large, and is said to
+        // be; any other failure of the library is a failed export.
+        ConversionError described = DescribeMagickError(error);
+        if (described.Kind() == FailureKind::TooLarge) {
+            throw described;
+        }
+        throw InvalidOperationError(kExportFailedMessage);
     } catch (const std::exception&) {
-        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
+        throw InvalidOperationError(kExportFailedMessage);
     }
-}
-
-void BleedAndConvertToPlanes(std::span<std::uint8_t> rgba, std::size_t width, std::size_t height,
-                             SourceOklabImage& planes)
-{
-    BleedTransparentColors(rgba, width, height);
-    ConvertRgbaToPlanes(rgba, width, height, planes);
-}
-
-std::vector<std::uint8_t> ExtractAndBleedRgbaBuffer(const Magick::Image& image, SourceOklabImage& planes)
-{
-    const std::size_t width = image.columns();
-    const std::size_t height = image.rows();
-    if (width == 0 || height == 0) {
-        throw InvalidOperationError("Failed to extract RGBA pixel buffer.");
-    }
-    std::vector<std::uint8_t> rgba(width * height * 4);
-    ExportRgbaBuffer(image, rgba);
-    BleedAndConvertToPlanes(rgba, width, height, planes);
-    return rgba;
 }
 
 void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba)
@@ -326,11 +317,6 @@ void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height,
         Magick::throwExceptionExplicit(MagickCore::CacheError, "Unable to fill the pixel cache");
     }
     image.replaceImage(made);
-}
-
-void ApplyRgbaBufferToImage(const std::vector<std::uint8_t>& rgba, Magick::Image& image)
-{
-    ApplyRgbaBufferToImage(std::span<const std::uint8_t>(rgba), image);
 }
 
 void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image)

@@ -82,20 +82,10 @@ RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_
     return ConvertOklabStageToRgba(EvaluateOklabStage(source, size, main, kKernel), main.AlphaCurve);
 }
 
-Magick::Image RenderCrispArtisanEngine(const SourceOklabImage& source, std::uint32_t size)
-{
-    return CreateImageFromRgbaBuffer(RenderCrispArtisanPixels(source, size));
-}
-
 RgbaBuffer RenderHighResOklabPixels(const SourceOklabImage& source, std::uint32_t size)
 {
     const StageTuningProfile& profile = HighResProfile(size);
     return ConvertOklabStageToRgba(EvaluateOklabStage(source, size, profile), profile.AlphaCurve);
-}
-
-Magick::Image RenderHighResOklabEngine(const SourceOklabImage& source, std::uint32_t size)
-{
-    return CreateImageFromRgbaBuffer(RenderHighResOklabPixels(source, size));
 }
 
 }  // namespace facetry

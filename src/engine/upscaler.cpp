@@ -184,9 +184,4 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
     return out;
 }
 
-Magick::Image RenderUpscaledFrame(const SourceOklabImage& source, std::uint32_t size)
-{
-    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(source, size));
-}
-
 }  // namespace facetry

@@ -1,16 +1,14 @@
 #include "gui/clipboard_contents.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 #include <QMimeData>
 
-#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <span>
 
-#include "engine/image_limits.h"
-#include "engine/raster_format.h"
+#include "engine/picture_bytes.h"
+#include "engine/rgba_buffer.h"
 #include "gui/drag_drop_file_extractor.h"
 
 namespace facetry {
@@ -30,49 +28,18 @@ std::span<const std::uint8_t> AsBytes(const QByteArray& bytes)
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-// Qt's reader for a raster format the bytes showed.
-QByteArray ReaderFormat(RasterFormat format)
-{
-    switch (format) {
-    case RasterFormat::Png: return QByteArrayLiteral("png");
-    case RasterFormat::Jpeg: return QByteArrayLiteral("jpeg");
-    case RasterFormat::Bmp: return QByteArrayLiteral("bmp");
-    case RasterFormat::WebP: return QByteArrayLiteral("webp");
-    case RasterFormat::Gif: return QByteArrayLiteral("gif");
-    case RasterFormat::Tiff: return QByteArrayLiteral("tiff");
-    case RasterFormat::Pnm: return QByteArrayLiteral("ppm");
-    }
-    return {};
-}
-
-bool WithinLimits(const RasterDimensions& size)
-{
-    return size.Width > 0 && size.Height > 0 && size.Width <= kMaxImageSide && size.Height <= kMaxImageSide &&
-           size.Width * size.Height <= kMaxImagePixels;
-}
-
-// The picture in `bytes`, read by the reader of the format the bytes themselves show.
+// The picture in `bytes`, read by the engine as a picture file's bytes are; nothing when they
+// are not a picture it takes.
 std::optional<QImage> DecodePicture(const QByteArray& bytes)
 {
-    const std::optional<RasterFormat> format = IdentifyRasterFormat(AsBytes(bytes));
-    if (!format) {
-        return std::nullopt;  // not a raster picture: never handed to a decoder
-    }
-    const std::optional<RasterDimensions> size = ReadRasterDimensions(*format, AsBytes(bytes));
-    if (!size || !WithinLimits(*size)) {
+    RgbaBuffer pixels;
+    try {
+        pixels = DecodePictureBytes(AsBytes(bytes));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, ReaderFormat(*format));
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);  // as a picture file is turned upright
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        return std::nullopt;
-    }
-    return picture;
+    const QImage view(pixels.Pixels.data(), pixels.Width, pixels.Height, 4 * pixels.Width, QImage::Format_RGBA8888);
+    return view.copy();
 }
 
 }  // namespace
@@ -105,10 +72,9 @@ std::optional<QImage> ClipboardPicture(const QMimeData& data)
     if (bytesOffered || !data.hasImage()) {
         return std::nullopt;
     }
+    // Its size is checked where every picture's is: when the PNG written of it is converted.
     const QImage picture = data.imageData().value<QImage>();
-    const RasterDimensions size{static_cast<std::uint64_t>(std::max(0, picture.width())),
-                                static_cast<std::uint64_t>(std::max(0, picture.height()))};
-    if (picture.isNull() || !WithinLimits(size)) {
+    if (picture.isNull()) {
         return std::nullopt;
     }
     return picture;

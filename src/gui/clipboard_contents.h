@@ -2,9 +2,9 @@
 
 // What a paste hands the window: the files and folders the clipboard names, or else the
 // picture it holds. The names are found as in a drop (DragDropFileExtractor), from every
-// format the clipboard offers except its pictures: a picture's bytes name no file. A picture
-// is decoded by the format its own bytes show (IdentifyRasterFormat, as for picture files),
-// whatever format the clipboard says they are in.
+// format the clipboard offers except its pictures: a picture's bytes name no file. A picture's
+// bytes are read by the engine as a picture file's are (DecodePictureBytes: the format their
+// own leading bytes show), whatever format the clipboard says they are in.
 
 #include <QImage>
 #include <QStringList>
@@ -19,10 +19,9 @@ namespace facetry {
 // duplicates; empty when it names none.
 QStringList ClipboardFilePaths(const QMimeData& data);
 
-// The picture on the clipboard, upright: the first offered picture whose bytes are a raster
-// picture that decodes. Where no picture bytes are offered, an image this program put on the
-// clipboard itself (already an image, nothing to decode). Nothing otherwise, and nothing for a
-// picture larger than the program takes from a file (engine/image_limits.h).
+// The picture on the clipboard, upright: the first offered picture whose bytes the engine
+// takes as a picture. Where no picture bytes are offered, an image this program put on the
+// clipboard itself (already an image, nothing to decode). Nothing otherwise.
 std::optional<QImage> ClipboardPicture(const QMimeData& data);
 
 }  // namespace facetry

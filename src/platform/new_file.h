@@ -14,6 +14,11 @@ std::FILE* OpenNewFile(const std::filesystem::path& path);
 // that a file given its name afterwards never turns up empty after a power cut. errno on failure.
 bool SyncFileToDisk(std::FILE* file);
 
+// Pushes a folder's list of names through to the disk, so that a name just given to a file
+// there lasts through a power cut. Does nothing where the folder cannot be opened, and on
+// Windows, whose renames here write through.
+void SyncFolderToDisk(const std::filesystem::path& folder);
+
 // An open file in a folder that has no name yet (Linux's O_TMPFILE): if the process dies, or
 // the file is closed before LinkUnnamedFile gave it a name, it is gone without a trace.
 // Nothing where the system or the folder's file system cannot make one; the caller then

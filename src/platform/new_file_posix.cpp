@@ -24,6 +24,15 @@ bool SyncFileToDisk(std::FILE* file)
 #endif
 }
 
+void SyncFolderToDisk(const std::filesystem::path& folder)
+{
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 std::FILE* OpenUnnamedFile(const std::filesystem::path& folder)
 {
 #if defined(__linux__) && defined(O_TMPFILE)

@@ -68,6 +68,9 @@ bool SyncFileToDisk(std::FILE* file)
     return true;
 }
 
+// MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+void SyncFolderToDisk(const std::filesystem::path&) {}
+
 // Windows has no file without a name; the caller writes under a temporary name.
 std::FILE* OpenUnnamedFile(const std::filesystem::path&)
 {

@@ -28,10 +28,14 @@ struct TextEntry {
 constexpr TextEntry kTexts[] = {
     {StringKey::CliConvertingHeaderFormat, "CliConvertingHeaderFormat", "Converting {0} image(s) using sizes: [{1}px]...\n",
      "{0} 個の画像をサイズ [{1}px] で変換中...\n"},
+    {StringKey::CliErrorInvalidJobs, "CliErrorInvalidJobs", "Error: Invalid number of jobs. Use a whole number (0 = one per processor).",
+     "エラー: ジョブ数が無効です。整数を指定してください (0 = プロセッサごとに 1 つ)。"},
     {StringKey::CliErrorInvalidShapeFormat, "CliErrorInvalidShapeFormat", "Error: Invalid shape '{0}'. Supported shapes: square, rounded, circle.",
      "エラー: 無効な形状 '{0}' です。指定可能な形状: square, rounded, circle"},
     {StringKey::CliErrorInvalidSizes, "CliErrorInvalidSizes", "Error: Invalid sizes specification. Use comma-separated numbers (e.g., 16,32,48,256).",
      "エラー: サイズ指定が無効です。カンマ区切りの数値を指定してください (例: 16,32,48,256)。"},
+    {StringKey::CliErrorMissingJobs, "CliErrorMissingJobs", "Error: Missing argument for -j/--jobs option.",
+     "エラー: -j/--jobs オプションの引数が指定されていません。"},
     {StringKey::CliErrorMissingOutput, "CliErrorMissingOutput", "Error: Missing argument for -o/--output option.",
      "エラー: -o/--output オプションの引数が指定されていません。"},
     {StringKey::CliErrorMissingShape, "CliErrorMissingShape", "Error: Missing argument for --shape option. Use 'square', 'rounded', or 'circle'.",
@@ -66,7 +70,8 @@ constexpr TextEntry kTexts[] = {
         "      --subfolder          Save output to an 'icons/' subfolder next to source.\n"
         "  -c, --shape <shape>      Shape mask: 'square' (default), 'rounded', 'circle'.\n"
         "  -s, --sizes <sizes>      Comma-separated icon sizes. (Default: 16,20,24,32,40,48,64,72,96,128,256)\n"
-        "  -j, --jobs <N>           Convert up to N pictures at once, at most 64. (Default: 1; 0 = one per processor)\n"
+        "  -j, --jobs <N>           Convert up to N pictures at once, at most 64. (Default: 0 = one per processor;\n"
+        "                           large pictures wait while the memory is taken)\n"
         "  -h, --help               Show help information.\n"
         "  -v, --version            Show version information.\n"
         "  --                       Every argument after it is an input path, even one beginning with '-'.\n"
@@ -94,7 +99,8 @@ constexpr TextEntry kTexts[] = {
         "      --subfolder          元画像と同じ階層の 'icons/' サブフォルダーに出力。\n"
         "  -c, --shape <shape>      形状マスク: 'square' (デフォルト: 正方形), 'rounded' (角丸), 'circle' (円形)。\n"
         "  -s, --sizes <sizes>      カンマ区切りのアイコンサイズ一覧。(デフォルト: 16,20,24,32,40,48,64,72,96,128,256)\n"
-        "  -j, --jobs <N>           同時に変換する画像の最大数 (最大 64)。(デフォルト: 1、0 = プロセッサごとに 1 つ)\n"
+        "  -j, --jobs <N>           同時に変換する画像の最大数 (最大 64)。(デフォルト: 0 = プロセッサごとに 1 つ。\n"
+        "                           大きな画像はメモリが空くまで待ちます)\n"
         "  -h, --help               ヘルプ情報を表示。\n"
         "  -v, --version            バージョン情報を表示。\n"
         "  --                       以降の引数はすべて入力パスとして扱う ('-' で始まる名前も)。\n"
@@ -484,8 +490,10 @@ void Strings::PrintCliHelp()
 }
 
 std::string Strings::CliConvertingHeaderFormat() { return Text(StringKey::CliConvertingHeaderFormat); }
+std::string Strings::CliErrorInvalidJobs() { return Text(StringKey::CliErrorInvalidJobs); }
 std::string Strings::CliErrorInvalidShapeFormat() { return Text(StringKey::CliErrorInvalidShapeFormat); }
 std::string Strings::CliErrorInvalidSizes() { return Text(StringKey::CliErrorInvalidSizes); }
+std::string Strings::CliErrorMissingJobs() { return Text(StringKey::CliErrorMissingJobs); }
 std::string Strings::CliErrorMissingOutput() { return Text(StringKey::CliErrorMissingOutput); }
 std::string Strings::CliErrorMissingShape() { return Text(StringKey::CliErrorMissingShape); }
 std::string Strings::CliErrorMissingSizes() { return Text(StringKey::CliErrorMissingSizes); }

@@ -12,8 +12,10 @@ namespace facetry {
 // Every key of the text tables. Keys whose text holds {0}/{1} placeholders end in Format.
 enum class StringKey {
     CliConvertingHeaderFormat,
+    CliErrorInvalidJobs,
     CliErrorInvalidShapeFormat,
     CliErrorInvalidSizes,
+    CliErrorMissingJobs,
     CliErrorMissingOutput,
     CliErrorMissingShape,
     CliErrorMissingSizes,
@@ -123,8 +125,10 @@ class Strings {
 public:
     // Command-line texts.
     static std::string CliConvertingHeaderFormat();
+    static std::string CliErrorInvalidJobs();
     static std::string CliErrorInvalidShapeFormat();
     static std::string CliErrorInvalidSizes();
+    static std::string CliErrorMissingJobs();
     static std::string CliErrorMissingOutput();
     static std::string CliErrorMissingShape();
     static std::string CliErrorMissingSizes();

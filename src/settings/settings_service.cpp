@@ -38,7 +38,7 @@ SettingsService::SettingsService(std::filesystem::path settingsPath, bool create
     current_ = LoadSettings();
 }
 
-AppSettings& SettingsService::Current()
+AppSettings SettingsService::Current()
 {
     std::lock_guard lock(mutex_);
     return current_;

@@ -45,8 +45,8 @@ public:
     SettingsService(const SettingsService&) = delete;
     SettingsService& operator=(const SettingsService&) = delete;
 
-    // The live record. Obtained under the lock; its fields are read afterwards without it.
-    AppSettings& Current();
+    // A copy of the record, taken under the lock: it stays as it was whatever changes after.
+    AppSettings Current();
 
     // Reads the settings file (a regular file only; never waits on a FIFO); defaults when it is
     // missing or cannot be taken.

@@ -16,6 +16,7 @@
 #include "cli/cli_runner.h"
 #include "platform/console_output.h"
 #include "support/capture_sink.h"
+#include "support/temp_folder.h"
 
 namespace facetry {
 namespace {
@@ -27,17 +28,10 @@ class CliJobs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("facetry-jobs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "in");
         InstallConsoleSinks(output_, error_);
     }
-    void TearDown() override
-    {
-        InstallConsoleSinks(MakeNullSink(), MakeNullSink());
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { InstallConsoleSinks(MakeNullSink(), MakeNullSink()); }
     fs::path Touch(const std::string& name)
     {
         const fs::path path = folder_ / "in" / name;
@@ -66,7 +60,7 @@ protected:
         };
     }
 
-    fs::path folder_;
+    test::TempFolder folder_;
     std::shared_ptr<CaptureSink> output_ = std::make_shared<CaptureSink>();
     std::shared_ptr<CaptureSink> error_ = std::make_shared<CaptureSink>();
 };

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/rgba_buffer.h"
-#include "engine/source_planes.h"
+#include "engine/source_oklab_image.h"
+#include "engine/stage_tuning.h"
 
 namespace facetry::reference {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/color.h"
-#include "engine/ico_builder.h"
+#include "engine/conversion_error.h"
+#include "engine/image_library.h"
 #include "engine/parallel.h"
+#include "engine/source_decoder.h"
 #include "reference_engine.h"
 #include "support/test_images.h"
 
@@ -235,7 +238,9 @@ TEST(SourceImage, EnsureTurnsGreyIntoSrgb)
     EXPECT_EQ(Export(image)[0], 100);
 }
 
-TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
+// The master's preparation as the conversion makes it: its pixels exported, bled and turned
+// into planes, and the bled buffer written back.
+TEST(SourceImage, ExportedPixelsAreBledIntoPlanesWithoutChangingTheImage)
 {
     // Left half opaque red, right half clear green.
     std::vector<std::uint8_t> rgba;
@@ -247,10 +252,13 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
         }
     }
     Magick::Image image = CreateImageFromRgbaBuffer(rgba, 4, 4);
+    std::vector<std::uint8_t> bled(rgba.size());
+    ExportRgbaBuffer(image, bled);
+    EXPECT_EQ(bled, rgba);
+    BleedTransparentColors(bled, 4, 4);
     SourceOklabImage planes;
-    const auto bled = ExtractAndBleedRgbaBuffer(image, planes);
+    ConvertRgbaToPlanes(bled, 4, 4, planes);
     EXPECT_EQ(Export(image), rgba);
-    ASSERT_EQ(bled.size(), rgba.size());
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(bled[4 * i], 255) << i;
         EXPECT_EQ(bled[4 * i + 1], 0) << i;
@@ -268,30 +276,56 @@ TEST(SourceImage, ExtractBleedsAndFillsPlanesWithoutChangingTheImage)
     EXPECT_EQ(Export(image), bled);
 }
 
-TEST(SourceImage, ExtractOfALargeImageIsThePlainExportBled)
+TEST(SourceImage, ExportOfALargeImageIsThePlainExport)
 {
     const int width = 333, height = 257;  // several export bands, the last one short
     const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(width, height, 8);
     Magick::Image image = CreateImageFromRgbaBuffer(rgba, width, height);
-    SourceOklabImage planes;
-    const auto bled = ExtractAndBleedRgbaBuffer(image, planes);
+    std::vector<std::uint8_t> exported(rgba.size());
+    ExportRgbaBuffer(image, exported);
     std::vector<std::uint8_t> expected = Export(image);
     ASSERT_EQ(expected, rgba);
+    EXPECT_EQ(exported, expected);
+    BleedTransparentColors(exported, width, height);
     reference::Bleed(expected, width, height);
-    EXPECT_EQ(bled, expected);
-    EXPECT_EQ(planes.Width, width);
-    EXPECT_EQ(planes.Height, height);
+    EXPECT_EQ(exported, expected);
 }
 
 TEST(SourceImage, ExportFailureHasItsMessage)
 {
     Magick::Image empty;
-    SourceOklabImage planes;
     try {
-        ExtractAndBleedRgbaBuffer(empty, planes);
+        ExportRgbaBuffer(empty, {});
         FAIL() << "no error";
     } catch (const InvalidOperationError& e) {
         EXPECT_STREQ(e.what(), "Failed to extract RGBA pixel buffer.");
+    }
+}
+
+// A pixel cache that fails under the export (here one on disk that has lost its pixels, as on a
+// temporary folder too full to hold them) is the picture being too large for the program's
+// memory and disk bounds, and is said to be, not a failed export.
+TEST(SourceImage, AnExportOverTheLibrarysBoundsFailsAsTooLarge)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "an open file cannot be cut short here";
+#endif
+    test::EnsureMagick();
+    // No room in memory: the pixels go to a cache file.
+    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, 0);
+    const Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64);
+    ApplyImageLibraryLimits();
+    const std::string cache = MagickCore::GetPixelCacheFilename(image.constImage());
+    ASSERT_FALSE(cache.empty());
+    std::filesystem::resize_file(cache, 0);
+
+    std::vector<std::uint8_t> rgba(64 * 64 * 4);
+    try {
+        ExportRgbaBuffer(image, rgba);
+        FAIL() << "exported";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.Kind(), FailureKind::TooLarge);
+        EXPECT_STREQ(e.what(), kOverResourceLimitsMessage);
     }
 }
 

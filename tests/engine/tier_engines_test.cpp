@@ -195,25 +195,5 @@ TEST(Engines, FramesDoNotDependOnThreadCountOrConcurrency)
     }
 }
 
-TEST(Engines, ImageFormsHoldTheSamePixels)
-{
-    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(90, 90, 6), 90, 90);
-    const struct {
-        std::uint32_t size;
-        bool crisp;
-    } cases[] = {{16, true}, {24, true}, {25, false}, {64, false}};
-    for (const auto& c : cases) {
-        Magick::Image image = c.crisp ? RenderCrispArtisanEngine(source, c.size) : RenderHighResOklabEngine(source, c.size);
-        const RgbaBuffer pixels = c.crisp ? RenderCrispArtisanPixels(source, c.size) : RenderHighResOklabPixels(source, c.size);
-        ASSERT_EQ(image.columns(), c.size);
-        ASSERT_EQ(image.rows(), c.size);
-        EXPECT_TRUE(image.matte());
-        EXPECT_EQ(image.depth(), 8u);
-        std::vector<std::uint8_t> exported(static_cast<std::size_t>(c.size) * c.size * 4);
-        image.write(0, 0, c.size, c.size, "RGBA", Magick::CharPixel, exported.data());
-        EXPECT_EQ(exported, pixels.Pixels) << c.size;
-    }
-}
-
 }  // namespace
 }  // namespace facetry

@@ -229,16 +229,5 @@ TEST(Upscaler, EveryKernelEqualsThePlainFormByteForByte)
     EXPECT_GT(compared, 400);
 }
 
-TEST(Upscaler, ImageFormHoldsTheSamePixels)
-{
-    const SourceOklabImage source = PlanesOf(test::MakeIconRgba(12, 12, 3), 12, 12);
-    Magick::Image image = RenderUpscaledFrame(source, 40);
-    ASSERT_EQ(image.columns(), 40u);
-    ASSERT_EQ(image.rows(), 40u);
-    std::vector<std::uint8_t> pixels(40 * 40 * 4);
-    image.write(0, 0, 40, 40, "RGBA", Magick::CharPixel, pixels.data());
-    EXPECT_EQ(pixels, RenderUpscaledPixels(source, 40).Pixels);
-}
-
 }  // namespace
 }  // namespace facetry

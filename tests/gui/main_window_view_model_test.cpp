@@ -18,8 +18,10 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
+#include "platform/small_file.h"
 #include "resources/app_version.h"
 #include "resources/strings.h"
+#include "settings/settings_json.h"
 #include "settings/settings_service.h"
 
 namespace facetry {
@@ -36,8 +38,7 @@ protected:
     // Writes settings.json and reopens the store on it.
     void SaveSettings(const AppSettings& values)
     {
-        settings_->Current() = values;
-        settings_->SaveSettings();
+        ASSERT_TRUE(ReplaceFileContents(settings_->SettingsPath(), SerializeSettingsJson(values)));
         ReopenSettings();
     }
 

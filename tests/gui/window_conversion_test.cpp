@@ -214,9 +214,11 @@ TEST_F(WindowConversionTest, OpenFolderButtonShowsTheFileWhileThePreviewsOpenThe
     const std::vector<QQuickItem*> previews = VisibleItemsOfType(window_->Window()->contentItem(), "PreviewItemView");
     ASSERT_FALSE(previews.empty());
     QTest::mouseClick(window_->Window(), Qt::LeftButton, Qt::NoModifier, CentreInWindow(previews.front()));
-    test::ProcessEvents();
-    ASSERT_TRUE(window_->IsFilePickerOpen());
-    window_->OpenPicker()->reject();
+    QFileDialog* picker = test::WaitForOpenPicker(*window_);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(window_->IsFilePickerOpen());
+    EXPECT_EQ(picker->windowTitle(), QString::fromStdString(Strings::FilePickerTitle()));
+    picker->reject();
     EXPECT_FALSE(window_->IsFilePickerOpen());
     EXPECT_EQ(viewModel_->StatusTitle(), QStringLiteral("Conversion Complete"));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +18,11 @@
 
 #include "engine/ico_frames.h"
 #include "engine/shape_mask.h"
+#include "engine/source_decoder.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
+#include "support/temp_folder.h"
 #include "support/test_images.h"
 
 #include <unistd.h>
@@ -64,17 +67,6 @@ protected:
     void SetUp() override
     {
         test::EnsureMagick();  // the program's image-library policy, plus writing the pictures made here
-        dir_ = fs::temp_directory_path() /
-               ("facetry-ico-builder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
     }
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
@@ -101,14 +93,14 @@ protected:
     std::vector<fs::path> FolderEntries() const
     {
         std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) {
             entries.push_back(entry.path().filename());
         }
         std::sort(entries.begin(), entries.end());
         return entries;
     }
 
-    fs::path dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(IcoBuilderTest, WritesOneFramePerDistinctSizeSmallestFirst)
@@ -283,6 +275,62 @@ TEST_F(IcoBuilderTest, PadsAWidePictureWithTransparentRowsAndNeverStretchesIt)
     EXPECT_EQ(alphaAt(199, 199), 0);
 }
 
+// A picture one pixel wide or high takes the road of every other picture: with Square it is
+// padded, with a shape it is cropped to its centre pixel and masked, so its icon is that of the
+// centre pixel alone, and no pixel of it stays opaque.
+TEST_F(IcoBuilderTest, OnePixelPicturesArePaddedOrMaskedInEveryShape)
+{
+    // Every pixel of a strip a colour of its own, opaque.
+    const auto writeStrip = [&](const std::string& name, std::uint32_t width, std::uint32_t height,
+                                std::uint32_t firstShade) {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t i = 0; i < width * height; ++i) {
+            const auto shade = static_cast<std::uint8_t>(firstShade + 5 * i);
+            for (const std::uint8_t channel : {shade, static_cast<std::uint8_t>(255 - shade), std::uint8_t{90},
+                                               std::uint8_t{255}}) {
+                rgba.push_back(channel);
+            }
+        }
+        CreateImageFromRgbaBuffer(rgba, width, height).write("PNG32:" + Path(name).string());
+        return Path(name);
+    };
+    const auto iconBytes = [&](const fs::path& input, IconShape shape) {
+        IcoBuilder::ConvertImageToIco(input, Path("out.ico"), std::vector<std::uint32_t>{1, 16, 48}, shape);
+        std::ifstream icon(Path("out.ico"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(icon), {});
+    };
+    struct Case {
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {{1, 41}, {41, 1}, {1, 3}, {1, 1}};
+    for (const Case& c : cases) {
+        const fs::path strip = writeStrip("strip.png", c.width, c.height, 10);
+        // The strip's centre pixel alone: the one with index length / 2.
+        const fs::path centre = writeStrip("centre.png", 1, 1, 10 + 5 * (c.width * c.height / 2));
+        for (const IconShape shape : {IconShape::Square, IconShape::Rounded, IconShape::Circle}) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " shape " << static_cast<int>(shape));
+            const std::string icon = iconBytes(strip, shape);
+            std::uint8_t lowest = 255;
+            std::uint8_t highest = 0;
+            for (const RgbaBuffer& frame : ReadIcoFrames(Path("out.ico"))) {
+                for (std::size_t i = 3; i < frame.Pixels.size(); i += 4) {
+                    lowest = std::min(lowest, frame.Pixels[i]);
+                    highest = std::max(highest, frame.Pixels[i]);
+                }
+            }
+            if (shape == IconShape::Square && c.width == c.height) {
+                EXPECT_EQ(lowest, 255);
+            } else if (shape == IconShape::Square) {
+                EXPECT_EQ(lowest, 0) << "padded with transparent pixels";
+                EXPECT_GT(highest, 0) << "the strip shows";
+            } else {
+                EXPECT_LT(highest, 255) << "masked";
+                EXPECT_EQ(icon, iconBytes(centre, shape));
+            }
+        }
+    }
+}
+
 TEST_F(IcoBuilderTest, UsesOnlyTheFirstFrameOfAnAnimation)
 {
     std::list<Magick::Image> animation;
@@ -346,6 +394,37 @@ TEST_F(IcoBuilderTest, FailuresLeaveNoOutputAndNoTemporaryFiles)
     EXPECT_EQ(keptText, "previous icon") << "a failed conversion must not touch the existing icon";
     EXPECT_EQ(FolderEntries(),
               (std::vector<fs::path>{"absurd.png", "corrupt.png", "keep.ico", "truncated.png"}));
+}
+
+// A picture whose decoding uses up its processor time fails as too large, and leaves no icon,
+// whether it was to be a new file or replace one. The bound is shortened for the test; the
+// picture takes a good fraction of a second to decode on any machine.
+TEST_F(IcoBuilderTest, APictureThatTakesTooLongToDecodeFailsAndLeavesNothing)
+{
+    {
+        std::ofstream slow(Path("slow.png"), std::ios::binary);
+        slow << test::MakePngFile(3000, 3000, {}, 1);
+        std::ofstream previous(Path("keep.ico"), std::ios::binary);
+        previous << "previous icon";
+    }
+    struct Limit {
+        Limit() { SetConversionDecodeTimeLimit(std::chrono::milliseconds(1)); }
+        ~Limit() { SetConversionDecodeTimeLimit(kDecodeTimeLimit); }
+    } shortened;
+    for (const char* output : {"keep.ico", "new.ico"}) {
+        SCOPED_TRACE(output);
+        try {
+            IcoBuilder::ConvertImageToIco(Path("slow.png"), Path(output), std::vector<std::uint32_t>{16},
+                                          IconShape::Square);
+            ADD_FAILURE() << "decoded within the limit";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.Kind(), FailureKind::TooLarge);
+            EXPECT_EQ(std::string(error.what()).rfind("Decoding the image took longer than", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<fs::path>{"keep.ico", "slow.png"}));
+    std::ifstream kept(Path("keep.ico"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "previous icon");
 }
 
 TEST_F(IcoBuilderTest, MissingInputAndUnwritableFolderGiveReadableMessages)
@@ -427,8 +506,10 @@ TEST_F(IcoBuilderTest, WrittenFramesAreTheEnginesOwnOutput)
     // The engines' input, made as the pipeline makes it.
     Magick::Image master(Path("source.png").string());
     EnsureSrgbRgba8(master);
-    SourceOklabImage planes;
-    const std::vector<std::uint8_t> bled = ExtractAndBleedRgbaBuffer(master, planes);
+    std::vector<std::uint8_t> bled(100 * 100 * 4);
+    ExportRgbaBuffer(master, bled);
+    const SourceOklabImage planes = test::PlanesOf(bled, 100, 100);
+    BleedTransparentColors(bled, 100, 100);
     const auto edge = bled.begin() + 4 * (29 * 100 + 50);  // hidden, next to the visible rows
     ASSERT_EQ(edge[3], 0);
     ASSERT_NE(std::vector<std::uint8_t>(edge, edge + 3), (std::vector<std::uint8_t>{255, 0, 0}));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "engine/image_library.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace facetry {
 namespace {
@@ -101,6 +106,44 @@ TEST(IcoFramesTest, FailuresSayWhichFile)
             if (!c.message.empty()) {
                 EXPECT_EQ(std::string(error.what()), c.message);
             }
+        }
+    }
+}
+
+// A file that is there but cannot be opened is not said to be missing: the message tells what
+// stopped it, as for any other file the program reads.
+TEST(IcoFramesTest, AFileThatCannotBeOpenedSaysWhy)
+{
+    test::TempFolder folder;
+    std::filesystem::create_directory(folder / "folder.ico");
+    struct Case {
+        std::string name;
+        std::string message;  // the whole message, or empty for the system's own words
+    };
+    std::vector<Case> cases{
+        {"folder.ico", "The path '" + (folder / "folder.ico").string() + "' is a folder, not a picture file."},
+    };
+#ifndef _WIN32  // no symbolic links or permission bits under Wine
+    std::filesystem::create_symlink("loop.ico", folder / "loop.ico");
+    cases.push_back({"loop.ico", ""});
+    test::WriteTextFile(folder / "locked.ico", "icon");
+    std::filesystem::permissions(folder / "locked.ico", std::filesystem::perms::none);
+    if (::geteuid() != 0) {  // root reads it all the same
+        cases.push_back({"locked.ico", "Access to the path '" + (folder / "locked.ico").string() + "' is denied."});
+    }
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadIcoFrames(folder / c.name);
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& error) {
+            const std::string message = error.what();
+            if (!c.message.empty()) {
+                EXPECT_EQ(message, c.message);
+            }
+            EXPECT_EQ(message.find("Could not find"), std::string::npos) << message;
+            EXPECT_NE(message.find((folder / c.name).string()), std::string::npos) << message;
         }
     }
 }

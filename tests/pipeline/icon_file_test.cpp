@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/conversion_error.h"
+#ifndef _WIN32
+#include "support/file_size_limit.h"
+#endif
 #include "support/temp_folder.h"
 
 namespace facetry {
@@ -122,6 +125,22 @@ TEST_F(IconFileTest, AFailureLeavesNothingBehind)
     EXPECT_THROW(WriteIconFile(kIcon, IconDestination::NewFile(Path("photo.ico"), {})), ConversionError);
     EXPECT_EQ(Contents(Path("photo.ico")), "taken");
     EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"photo.ico"});
+
+#ifndef _WIN32
+    // A disk that takes only part of the icon, whether it was to replace a file or be a new one.
+    const test::FileSizeLimit limit(4);
+    for (const IconDestination& destination :
+         {IconDestination::Replacing(Path("photo.ico")), IconDestination::NewFile(Path("new.ico"), {})}) {
+        try {
+            WriteIconFile(kIcon, destination);
+            ADD_FAILURE() << "written";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(error.Kind(), FailureKind::TooLarge) << error.what();
+        }
+    }
+    EXPECT_EQ(Contents(Path("photo.ico")), "taken");
+    EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"photo.ico"});
+#endif
 }
 
 // A conversion whose caller asked it to stop gives its icon no name, whatever the destination,

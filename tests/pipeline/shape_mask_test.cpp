@@ -86,21 +86,32 @@ TEST(ShapeMaskTest, StepsAreToldInOrderAndAThrowEndsTheMasking)
     EXPECT_EQ(PixelAt(stopped, 0, 0).a, 255);
 }
 
-TEST(ShapeMaskTest, LeavesSquareShapesAndThinStripsUntouched)
+TEST(ShapeMaskTest, SquareLeavesThePictureUntouched)
+{
+    Magick::Image image = StripedImage(400, 300);
+    const Magick::Image before = image;
+    ApplyShapeMask(image, IconShape::Square);
+    EXPECT_TRUE(image == before);
+}
+
+// A picture one pixel wide or high takes the same road as any other: cropped to its centre
+// square (one pixel) and masked. The outline of a one-pixel square passes through the pixel's
+// centre and encloses nothing, so no pixel stays opaque.
+TEST(ShapeMaskTest, OnePixelStripsAreCroppedAndMaskedLikeAnyPicture)
 {
     struct Case {
         std::size_t width, height;
         IconShape shape;
     };
-    const std::vector<Case> cases{
-        {400, 300, IconShape::Square}, {1, 40, IconShape::Circle}, {40, 1, IconShape::Rounded}, {1, 1, IconShape::Circle}};
+    const std::vector<Case> cases{{1, 40, IconShape::Circle}, {1, 40, IconShape::Rounded}, {40, 1, IconShape::Circle},
+                                  {40, 1, IconShape::Rounded}, {1, 1, IconShape::Circle},  {1, 1, IconShape::Rounded}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " shape " << static_cast<int>(c.shape));
         Magick::Image image = StripedImage(c.width, c.height);
-        const Magick::Image before = image;
         ApplyShapeMask(image, c.shape);
-        EXPECT_EQ(image.columns(), c.width);
-        EXPECT_EQ(image.rows(), c.height);
-        EXPECT_TRUE(image == before) << c.width << "x" << c.height;
+        EXPECT_EQ(image.columns(), 1u);
+        EXPECT_EQ(image.rows(), 1u);
+        EXPECT_LT(PixelAt(image, 0, 0).a, 255);
     }
 }
 

@@ -186,6 +186,49 @@ TEST(SourceDecoder, RowsAreToldAsTheyAreDecodedAndAStopEndsTheDecode)
     EXPECT_EQ(asked, 30U);
 }
 
+// The image library's complaint about a picture it could not decode, in the program's words:
+// the reason as a sentence without the client's name, the source location or an empty file
+// name; a complaint that gives no reason at all says what any failed decoding says.
+TEST(SourceDecoder, TheLibrarysComplaintIsCleanedToItsReason)
+{
+    const std::string notDecoded =
+        "The image could not be decoded: the file is damaged, incomplete or larger than the image library allows.";
+    struct Case {
+        std::string text;
+        std::string nested;  // beneath "No image was loaded" when not empty
+        std::string message;
+    };
+    const Case cases[] = {
+        {"FacetryICO: improper image header `' @ error/png.c/ReadPNGImage/4092", "", "Improper image header."},
+        {"Magick: insufficient image data in file `photo.jpg' @ error/jpeg.c/ReadJPEGImage/1117", "",
+         "Insufficient image data in file `photo.jpg'."},
+        {"Corrupt image.", "", "Corrupt image."},
+        {"a reason whose colon comes long after any client name: kept", "",
+         "A reason whose colon comes long after any client name: kept."},
+        {"Magick: No image was loaded `' @ error/blob.c/BlobToImage/364",
+         "Magick: negative or zero image size `' @ error/image.c/SetImageExtent/2589", "Negative or zero image size."},
+        {"", "", notDecoded},
+        {"Magick: ", "", notDecoded},
+        {"Magick:   `' @ error/png.c/ReadPNGImage/4092", "", notDecoded},
+        {"Magick: No image was loaded `' @ error/blob.c/BlobToImage/364", "Magick:  @ error/png.c/ReadPNGImage/1",
+         notDecoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + c.nested);
+        const Magick::ErrorCorruptImage error =
+            c.nested.empty() ? Magick::ErrorCorruptImage(c.text)
+                             : Magick::ErrorCorruptImage(c.text, new Magick::ErrorCorruptImage(c.nested));
+        const ConversionError described = DescribeMagickError(error);
+        EXPECT_EQ(std::string(described.what()), c.message);
+        EXPECT_EQ(described.Kind(), FailureKind::Damaged);
+    }
+
+    const ConversionError overLimits =
+        DescribeMagickError(Magick::ErrorResourceLimit("Magick: width or height exceeds limit `' @ error/cache.c/1"));
+    EXPECT_EQ(overLimits.Kind(), FailureKind::TooLarge);
+    EXPECT_EQ(std::string(overLimits.what()), kOverResourceLimitsMessage);
+}
+
 TEST(SourceDecoder, AnAnimatedWebPGivesItsFirstFrameOnTheWholeCanvas)
 {
     EnsureMagick();

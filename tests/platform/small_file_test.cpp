@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +15,7 @@
 
 #include "platform/small_file.h"
 #include "support/fifo_guard.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace facetry {
@@ -204,30 +203,6 @@ TEST(SmallFile, TheNewFileKeepsThePermissionBitsOfTheOldOne)
     }
 }
 
-// The size limit on the files this process writes, lowered for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
-
 TEST(SmallFile, AFailureLeavesTheOldFileAndNoTemporaryFile)
 {
     TempFolder temp;
@@ -235,7 +210,7 @@ TEST(SmallFile, AFailureLeavesTheOldFileAndNoTemporaryFile)
     WriteTextFile(path, "old");
 
     {
-        const FileSizeLimit limit(16);  // the write stops after 16 bytes
+        const test::FileSizeLimit limit(16);  // the write stops after 16 bytes
         EXPECT_FALSE(ReplaceFileContents(path, std::string(100, 'x')));
     }
     EXPECT_EQ(ReadTextFile(path), "old");
@@ -255,6 +230,23 @@ TEST(SmallFile, TemporaryNamesAreDotNamesBesideTheTarget)
         EXPECT_EQ(name.filename().string().rfind(".settings.json.", 0), 0u) << name;
         EXPECT_EQ(name.extension(), ".tmp");
     }
+
+    // A name as long as a name may be leaves room for the tag, cut where no character is split
+    // (each "é" is two bytes, the name 255 bytes with its extension).
+    const std::string longest = std::string(1, 'a') + [] {
+        std::string accents;
+        for (int i = 0; i < 125; ++i) {
+            accents += "\xC3\xA9";
+        }
+        return accents;
+    }() + ".ico";
+    ASSERT_EQ(longest.size(), 255u);
+    const std::string temporary = TemporaryPathBeside(fs::path("/a") / longest).filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_EQ(temporary.substr(0, 2), ".a");
+    EXPECT_EQ(fs::path(temporary).extension(), ".tmp");
+    const std::string stem = temporary.substr(1, temporary.find('.', 1) - 1);
+    EXPECT_EQ(stem.size() % 2, 1u) << "a character was split";
 }
 
 }  // namespace

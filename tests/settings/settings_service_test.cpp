@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "settings/settings_json.h"
 #include "settings/settings_service.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace facetry {
@@ -102,6 +105,26 @@ TEST(SettingsService, AFailedWriteIsIgnoredAndMemoryKeepsTheChange)
     SettingsService nowhere(temp / "missing-folder" / "settings.json");
     EXPECT_NO_THROW(nowhere.SaveSettings());
     EXPECT_FALSE(std::filesystem::exists(temp / "missing-folder"));
+}
+
+// A save cut short by the disk leaves the saved file whole and nothing beside it; the change
+// stays in memory, and a reader handed the record before keeps what it was given.
+TEST(SettingsService, ASaveCutShortLeavesTheOldFileWholeAndNoTemporary)
+{
+    TempFolder temp;
+    AppSettings saved;
+    saved.Language = "en";
+    WriteTextFile(temp / "settings.json", SerializeSettingsJson(saved));
+    SettingsService service(temp / "settings.json");
+    const AppSettings handedOut = service.Current();
+    {
+        const test::FileSizeLimit limit(16);  // less than any settings file
+        service.UpdateLanguage("ja");
+    }
+    EXPECT_EQ(ReadTextFile(temp / "settings.json"), SerializeSettingsJson(saved));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
+    EXPECT_EQ(service.Current().Language, std::optional<std::string>("ja"));
+    EXPECT_EQ(handedOut.Language, std::optional<std::string>("en"));
 }
 
 TEST(SettingsService, SaveReplacesALongerFileCompletely)

@@ -2,6 +2,7 @@
 // folder names, the executable's folder and the UI language.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_runner.h"
+#include "platform/atomic_file.h"
 #include "platform/executable_path.h"
 #include "platform/file_manager.h"
 #include "platform/file_system.h"
@@ -96,6 +98,41 @@ TEST(WindowsPlatform, SmallFilesAreReplacedWholeAndReadOnlyWhenRegular)
     // Nothing is left beside them.
     const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
     EXPECT_EQ(entries, 2);
+}
+
+// Windows has no file without a name: every AtomicFile is written under a temporary name,
+// which goes whatever happens to the file.
+TEST(WindowsPlatform, AtomicFilesLeaveNoTemporaryWhateverBecomesOfThem)
+{
+    TempFolder folder;
+    WriteBytes(folder / "写真.ico", "someone else's");
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    {
+        AtomicFile named(folder / "写真.ico");
+        ASSERT_EQ(named.OpenError(), 0);
+        ASSERT_EQ(named.Write(bytes), 0);
+        EXPECT_EQ(named.NameWithoutReplacing(folder / "写真.ico"), EEXIST);
+        EXPECT_EQ(named.NameWithoutReplacing(folder / "写真 (1).ico"), 0);
+    }
+    {
+        AtomicFile dropped(folder / "写真.ico");
+        ASSERT_EQ(dropped.Write(bytes), 0);
+    }
+    std::filesystem::create_directories(folder / "フォルダ.ico" / "中");
+    {
+        AtomicFile overAFolder(folder / "フォルダ.ico");
+        ASSERT_EQ(overAFolder.Write(bytes), 0);
+        EXPECT_NE(overAFolder.NameReplacing(), 0);
+    }
+    {
+        AtomicFile replacing(folder / "写真.ico");
+        ASSERT_EQ(replacing.Write(bytes), 0);
+        EXPECT_EQ(replacing.NameReplacing(), 0);
+    }
+    EXPECT_EQ(ReadBytes(folder / "写真.ico"), "new");
+    EXPECT_EQ(ReadBytes(folder / "写真 (1).ico"), "new");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "フォルダ.ico" / "中"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
 }
 
 TEST(WindowsPlatform, FolderWalkLeavesOutHiddenAndSystemEntries)

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-#include <Magick++.h>
-
 #include "engine/rgba_buffer.h"
-#include "engine/source_planes.h"
+#include "engine/source_oklab_image.h"
+#include "engine/stage_tuning.h"
 
 namespace facetry {
 
@@ -28,10 +27,8 @@ bool CrispUsesPreStage(const SourceOklabImage& source, std::uint32_t size);
 
 // Sizes 1..24: optional pre-stage at kCrispPreStageFactor * s, then the small-size profile of s.
 RgbaBuffer RenderCrispArtisanPixels(const SourceOklabImage& source, std::uint32_t size);
-Magick::Image RenderCrispArtisanEngine(const SourceOklabImage& source, std::uint32_t size);
 
 // Sizes 25..256: one stage with the band profile of s.
 RgbaBuffer RenderHighResOklabPixels(const SourceOklabImage& source, std::uint32_t size);
-Magick::Image RenderHighResOklabEngine(const SourceOklabImage& source, std::uint32_t size);
 
 }  // namespace facetry

@@ -1,12 +1,28 @@
 #pragma once
 
-// The fixed tuning of the stage downsampler (EvaluateOklabStage), in one place: every form of the
-// footprint loop (the eight-lane kernels and the sequential one), the refinement and the
-// conversion to bytes read their numbers from here, so a tuning change is one edit. The values
-// that vary with the icon size are the StageTuningProfile tables in tier_engines.cpp.
+// The tuning of the stage downsampler (EvaluateOklabStage), in one place: the record of the
+// values that vary with the icon size (StageTuningProfile; its tables by size are in
+// tier_engines.cpp), and the fixed numbers that every form of the footprint loop (the eight-lane
+// kernels and the sequential one), the refinement and the conversion to bytes read, so a tuning
+// change is one edit.
 //
-// Constants only: this header is read by units compiled for different instruction sets, which
-// must not share inline code.
+// Data only: this header is read by units compiled for different instruction sets, which must
+// not share inline code.
+
+namespace facetry {
+
+// The seven tuning values of one downsampling stage, in the order the profile tables list them.
+struct StageTuningProfile {
+    float CenterWeight;
+    float DetailWeight;
+    float Sharpen;
+    float LocalContrast;
+    float ToneCurve;
+    float ChromaGain;
+    float AlphaCurve;
+};
+
+}  // namespace facetry
 
 namespace facetry::stage_tuning {
 

@@ -37,6 +37,12 @@ struct IcoEntrySpan {
 // another entry's.
 std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico);
 
+// The icon `ico` with one more entry at the end of its directory: a 256 px entry holding the
+// PNG stream `png`, described as ImageMagick's writer describes one (width and height 0, no
+// palette, one plane, 32 bits a pixel). An empty `ico` stands for an icon of no entries yet. The
+// entries' data follow the directory in directory order. Throws as ReadIcoEntrySpans does.
+std::vector<std::uint8_t> AppendPngEntry(std::span<const std::uint8_t> ico, std::span<const std::uint8_t> png);
+
 // The same icon with its entries' data stored right behind the directory, the PNG entries
 // first and the bitmaps after them, each group in directory order, with no gaps but the few
 // zero bytes that put the first entry's data at an offset the detectors accept. The header,

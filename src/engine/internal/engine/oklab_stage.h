@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "engine/rgba_buffer.h"
-#include "engine/source_planes.h"
+#include "engine/source_oklab_image.h"
+#include "engine/stage_tuning.h"
 
 namespace facetry {
 

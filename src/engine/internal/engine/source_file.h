@@ -13,6 +13,8 @@
 
 namespace facetry {
 
+class InputFile;
+
 struct SourcePicture {
     RasterFormat Format = RasterFormat::Png;
     std::unique_ptr<char[]> Bytes;
@@ -25,6 +27,11 @@ struct SourcePicture {
 // bytes are in as the reading goes on; whatever it throws ends the reading.
 SourcePicture ReadSourcePicture(const std::filesystem::path& path,
                                 const std::function<void(std::size_t done, std::size_t total)>& bytesRead = {});
+
+// Throws with the program's message unless `file`, opened from `path`, is an open regular
+// file: the system's reason it could not be opened, a folder, or something else that is not
+// a file.
+void ThrowUnlessRegularFile(const InputFile& file, const std::filesystem::path& path);
 
 // The checks on the file's bytes alone: the raster format, or a throw with the message for a
 // file that is not a supported raster or that declares a picture over the limits.

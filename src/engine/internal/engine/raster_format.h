@@ -25,9 +25,10 @@ std::optional<RasterFormat> IdentifyRasterFormat(std::span<const std::uint8_t> l
 // guesses a format from the content.
 std::string_view RasterFormatCoderName(RasterFormat format);
 
-// The picture's size as its header declares it (the first frame for GIF and TIFF), read
-// from the whole file or as much of its start as is at hand. Nothing when the header is cut
-// short or does not say; the decoder's own limits still hold then.
+// The picture's size as its header declares it (for GIF the logical screen the frames are
+// placed on, for TIFF the first image), read from the whole file or as much of its start as
+// is at hand. Nothing when the header is cut short or does not say; the decoder's own limits
+// still hold then.
 std::optional<RasterDimensions> ReadRasterDimensions(RasterFormat format, std::span<const std::uint8_t> bytes);
 
 // Whether a WebP file's extended header declares an animation: frames composed on a canvas,

@@ -2,16 +2,13 @@
 
 #include <cstdint>
 
-#include <Magick++.h>
-
 #include "engine/rgba_buffer.h"
-#include "engine/source_planes.h"
+#include "engine/source_oklab_image.h"
 
 namespace facetry {
 
 // An s x s frame for a source smaller than s in at least one dimension.
 RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t size);
-Magick::Image RenderUpscaledFrame(const SourceOklabImage& source, std::uint32_t size);
 
 // Which lanes compute the frame: eight output pixels at a time, in plain loops (Portable) or in
 // SSE2 or AVX registers; every choice gives the same bytes. Auto takes the widest the processor

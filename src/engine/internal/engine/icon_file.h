@@ -18,8 +18,9 @@ namespace facetry {
 std::filesystem::path WriteIconFile(std::span<const std::uint8_t> bytes, const IconDestination& destination);
 
 // For a process about to end at once: removes every temporary icon file still waiting for its
-// name and lets no new one be made (a call to WriteIconFile then fails). Icons written without
-// a name need nothing: they vanish with the process.
+// name (with the temporaries of any other file being written whole: AbandonAtomicFiles) and
+// lets no new one be made (a call to WriteIconFile then fails). Icons written without a name
+// need nothing: they vanish with the process.
 void RemoveUnfinishedIconFiles();
 
 }  // namespace facetry
