@@ -14,7 +14,7 @@ std::filesystem::path FullPath(const std::filesystem::path& path)
 std::filesystem::path FullPath(const std::filesystem::path& path, const std::filesystem::path& currentDirectory)
 {
     if (path.empty() || path.is_absolute()) {
-        return FullPath(path);  // the working folder plays no part
+        return FullPath(path);  // the working folder is not needed
     }
     const std::filesystem::path joined = currentDirectory / path;
     return joined.is_absolute() ? joined.lexically_normal() : FullPath(path);

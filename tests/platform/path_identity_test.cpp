@@ -40,7 +40,7 @@ TEST(PathIdentity, FullPathAgainstAGivenFolder)
         {"a.png", "/srv/pictures/a.png"},
         {"../a.png", "/srv/a.png"},
         {"x/./a.png", "/srv/pictures/x/a.png"},
-        {"/tmp//a.png", "/tmp/a.png"},  // absolute: the folder plays no part
+        {"/tmp//a.png", "/tmp/a.png"},  // absolute: the folder is not used
         {"", ""},
     };
     for (const auto& c : cases) {
