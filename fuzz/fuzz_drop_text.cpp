@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include "gui/drag_drop_file_extractor.h"
@@ -13,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QStringList paths;
-    facetry::DragDropFileExtractor::UnpackAndAddAsync(QVariant(bytes), paths);
+    facetry::FoundPaths paths;
+    facetry::DragDropFileExtractor::UnpackAndAdd(QVariant(bytes), paths);
     facetry::DragDropFileExtractor::ExtractPathsFromString(QString::fromUtf8(bytes), paths);
     return 0;
 }

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QSequentialIterable>
 #include <QStringDecoder>
@@ -38,21 +38,10 @@ std::span<const std::uint8_t> AsBytes(const QByteArray& bytes)
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
 
-// The program's one notion of "the same file": full paths, exact on POSIX, case-blind on Windows.
-std::string IdentityOf(const QString& path)
+std::filesystem::path ToPath(const QString& path)
 {
-    return PathIdentityKey(PathFromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
-                                                             static_cast<std::size_t>(path.size()))));
-}
-
-bool ContainsPath(const QStringList& list, const QString& path)
-{
-    const std::string identity = IdentityOf(path);
-    for (const QString& entry : list) {
-        if (IdentityOf(entry) == identity)
-            return true;
-    }
-    return false;
+    return PathFromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size())));
 }
 
 bool IsTrimmedFromPath(QChar c)
@@ -91,37 +80,6 @@ private:
     const QMimeData& data_;
 };
 
-// The DragEvent that a QML DropArea passes to onDropped. Its drag data is not public, but its
-// meta-object offers the formats, the URL list and each format's bytes.
-class QuickDragEventData final : public DragData {
-public:
-    explicit QuickDragEventData(QObject& event) : event_(event) {}
-
-    QList<QUrl> FileList() const override
-    {
-        const QVariant urls = event_.property("urls");
-        if (urls.canConvert<QList<QUrl>>())
-            return urls.value<QList<QUrl>>();
-        QList<QUrl> result;
-        for (const QVariant& url : urls.toList())
-            result.append(url.toUrl());
-        return result;
-    }
-
-    QStringList Formats() const override { return event_.property("formats").toStringList(); }
-
-    QByteArray Bytes(const QString& format) const override
-    {
-        QByteArray bytes;
-        QMetaObject::invokeMethod(&event_, "getDataAsArrayBuffer", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QByteArray, bytes), Q_ARG(QString, format));
-        return bytes;
-    }
-
-private:
-    QObject& event_;
-};
-
 std::optional<NativeDropData> FindNativeData(const DragData& data)
 {
     const QStringList formats = data.Formats();
@@ -141,60 +99,68 @@ std::optional<NativeDropData> FindNativeData(const DragData& data)
 
 QStringList ExtractFrom(const DragData& data)
 {
-    QStringList list;
+    FoundPaths paths;
 
     // The toolkit's file list: a file manager's drop is answered here alone.
     try {
         for (const QUrl& url : data.FileList())
-            DragDropFileExtractor::UnpackAndAddAsync(url, list);
+            DragDropFileExtractor::UnpackAndAdd(url, paths);
     } catch (...) {
         // A failing source only means the next one is tried; what was found stays.
     }
-    if (!list.isEmpty())
-        return list;
+    if (!paths.IsEmpty())
+        return paths.List();
 
     try {
         if (const auto native = FindNativeData(data))
-            DragDropFileExtractor::ExtractPathsFromCom(*native, list);
+            DragDropFileExtractor::ExtractPathsFromCom(*native, paths);
     } catch (...) {
     }
-    if (!list.isEmpty())
-        return list;
+    if (!paths.IsEmpty())
+        return paths.List();
 
     // Every offered format, read as text. The Windows formats among them were already read above
     // and named nothing; as text they are probed like any other format.
     for (const QString& format : data.Formats()) {
         try {
-            DragDropFileExtractor::UnpackAndAddAsync(data.Bytes(format), list);
+            DragDropFileExtractor::UnpackAndAdd(data.Bytes(format), paths);
         } catch (...) {
         }
     }
-    return list;
+    return paths.List();
 }
 
 }  // namespace
 
-QStringList DragDropFileExtractor::ExtractFilePathsAsync(const QDropEvent* event)
+FoundPaths::FoundPaths()
+{
+    std::error_code ignored;  // no working folder: relative paths are completed one by one
+    currentDirectory_ = std::filesystem::current_path(ignored);
+}
+
+bool FoundPaths::Add(const QString& path)
+{
+    const std::filesystem::path native = ToPath(path);
+    const std::string identity =
+        currentDirectory_.empty() ? PathIdentityKey(native) : PathIdentityKey(native, currentDirectory_);
+    if (!identities_.insert(identity).second)
+        return false;
+    list_.append(path);
+    return true;
+}
+
+QStringList DragDropFileExtractor::ExtractFilePaths(const QDropEvent* event)
 {
     if (event == nullptr)
         return {};
-    return ExtractFilePathsAsync(event->mimeData());
+    return ExtractFilePaths(event->mimeData());
 }
 
-QStringList DragDropFileExtractor::ExtractFilePathsAsync(const QMimeData* data)
+QStringList DragDropFileExtractor::ExtractFilePaths(const QMimeData* data)
 {
     if (data == nullptr)
         return {};
     return ExtractFrom(MimeDragData(*data));
-}
-
-QStringList DragDropFileExtractor::ExtractFilePathsAsync(QObject* quickDragEvent)
-{
-    if (quickDragEvent == nullptr)
-        return {};
-    if (const auto* data = qobject_cast<const QMimeData*>(quickDragEvent))
-        return ExtractFilePathsAsync(data);
-    return ExtractFrom(QuickDragEventData(*quickDragEvent));
 }
 
 std::optional<NativeDropData> DragDropFileExtractor::FindComDataObject(const QMimeData* data)
@@ -204,56 +170,54 @@ std::optional<NativeDropData> DragDropFileExtractor::FindComDataObject(const QMi
     return FindNativeData(MimeDragData(*data));
 }
 
-void DragDropFileExtractor::ExtractPathsFromCom(const NativeDropData& native, QStringList& list)
+void DragDropFileExtractor::ExtractPathsFromCom(const NativeDropData& native, FoundPaths& paths)
 {
     // ANSI names are in the system's code page: the local 8-bit encoding, which Qt takes from
     // the ANSI code page on Windows.
     if (const auto dropFiles = ParseDropFiles(AsBytes(native.HDrop))) {
         for (const std::u16string& name : dropFiles->WideNames)
-            AddCleanedPathIfValid(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())), list);
+            AddCleanedPathIfValid(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())), paths);
         for (const std::string& name : dropFiles->AnsiNames)
-            AddCleanedPathIfValid(QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())), list);
+            AddCleanedPathIfValid(QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())), paths);
     }
     const std::u16string wideName = ReadUtf16FileName(AsBytes(native.FileNameW));
     if (!wideName.empty())
-        AddCleanedPathIfValid(QString::fromUtf16(wideName.data(), static_cast<qsizetype>(wideName.size())), list);
+        AddCleanedPathIfValid(QString::fromUtf16(wideName.data(), static_cast<qsizetype>(wideName.size())), paths);
     const std::string ansiName = ReadAnsiFileName(AsBytes(native.FileNameA));
     if (!ansiName.empty())
-        AddCleanedPathIfValid(QString::fromLocal8Bit(ansiName.data(), static_cast<qsizetype>(ansiName.size())), list);
+        AddCleanedPathIfValid(QString::fromLocal8Bit(ansiName.data(), static_cast<qsizetype>(ansiName.size())), paths);
 }
 
-void DragDropFileExtractor::UnpackAndAddAsync(const QVariant& value, QStringList& list)
+void DragDropFileExtractor::UnpackAndAdd(const QVariant& value, FoundPaths& paths)
 {
-    // Values that arrive later have no counterpart here: QMimeData hands over every value
-    // directly.
     if (!value.isValid())
         return;
     const int type = value.metaType().id();
     if (type == QMetaType::QByteArray) {
         // Which of the two readings is right is not known; the wrong one names nothing.
         const QByteArray bytes = value.toByteArray();
-        ExtractPathsFromString(DecodeBytes(bytes, QStringDecoder::Utf8), list);
-        ExtractPathsFromString(DecodeBytes(bytes, QStringDecoder::Utf16LE), list);
+        ExtractPathsFromString(DecodeBytes(bytes, QStringDecoder::Utf8), paths);
+        ExtractPathsFromString(DecodeBytes(bytes, QStringDecoder::Utf16LE), paths);
         return;
     }
     if (type == QMetaType::QString) {
-        ExtractPathsFromString(value.toString(), list);
+        ExtractPathsFromString(value.toString(), paths);
         return;
     }
     if (type == QMetaType::QUrl) {
         const QUrl url = value.toUrl();
         if (url.isLocalFile())
-            AddCleanedPathIfValid(LocalPathOf(url), list);
+            AddCleanedPathIfValid(LocalPathOf(url), paths);
         return;
     }
     if (value.canConvert<QSequentialIterable>()) {
         const auto sequence = value.value<QSequentialIterable>();
         for (const QVariant& element : sequence)
-            UnpackAndAddAsync(element, list);
+            UnpackAndAdd(element, paths);
     }
 }
 
-void DragDropFileExtractor::ExtractPathsFromString(const QString& text, QStringList& list)
+void DragDropFileExtractor::ExtractPathsFromString(const QString& text, FoundPaths& paths)
 {
     if (text.trimmed().isEmpty())
         return;
@@ -262,16 +226,15 @@ void DragDropFileExtractor::ExtractPathsFromString(const QString& text, QStringL
         if (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
             continue;
         if (i > start)
-            AddCleanedPathIfValid(text.mid(start, i - start), list);
+            AddCleanedPathIfValid(text.mid(start, i - start), paths);
         start = i + 1;
     }
 }
 
-void DragDropFileExtractor::AddCleanedPathIfValid(const QString& path, QStringList& list)
+void DragDropFileExtractor::AddCleanedPathIfValid(const QString& path, FoundPaths& paths)
 {
-    const auto cleaned = CleanPath(path);
-    if (cleaned && !ContainsPath(list, *cleaned))
-        list.append(*cleaned);
+    if (const auto cleaned = CleanPath(path))
+        paths.Add(*cleaned);
 }
 
 std::optional<QString> DragDropFileExtractor::CleanPath(const QString& text)

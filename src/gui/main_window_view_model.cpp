@@ -51,7 +51,7 @@ private:
 MainWindowViewModel::MainWindowViewModel(QObject* parent) : MainWindowViewModel(SettingsService::Instance(), parent) {}
 
 MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* parent)
-    : ViewModelBase(parent), settings_(settings)
+    : QObject(parent), settings_(settings)
 {
     m_WindowTitle = Text(Strings::WindowTitleText());
     m_DropZoneHintText = Text(Strings::DropZoneHint());
@@ -59,7 +59,7 @@ MainWindowViewModel::MainWindowViewModel(SettingsService& settings, QObject* par
                                                                                : Strings::ShowInFolder());
 
     previewItems_ = new ObjectListModel(this);
-    m_AppVersion = GetAppVersionString();
+    m_AppVersion = Text(GetAppVersionString());
 
     // The saved choices are stored directly: no notifications and no saving while the view
     // model is being built.
@@ -330,14 +330,7 @@ void MainWindowViewModel::ApplyPickedFolder(const QString& path)
 
 void MainWindowViewModel::HandleClearCustomFolder()
 {
-    if (customOutputDirectory_) {
-        customOutputDirectory_.reset();
-        emit CustomOutputDirectoryChanged();
-        emit CustomFolderDisplayNameChanged();
-        emit CustomFolderToolTipChanged();
-        emit HasCustomFolderChanged();
-        SaveIfConstructed();
-    }
+    SetCustomOutputDirectory(std::nullopt);
     SetOutputMode(OutputFolderMode::SameFolder);
 }
 
@@ -503,18 +496,6 @@ ViewModelChoices MainWindowViewModel::BuildChoices() const
 void MainWindowViewModel::SaveChoices()
 {
     settings_.SaveFromViewModel(BuildChoices());
-}
-
-// --- version -----------------------------------------------------------------------
-
-QString MainWindowViewModel::GetAppVersionString()
-{
-    return Text(facetry::GetAppVersionString());
-}
-
-QString MainWindowViewModel::FormatFourPartVersion(const facetry::AppVersion& version)
-{
-    return Text(facetry::FormatFourPartVersion(version));
 }
 
 }  // namespace facetry

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -37,24 +38,16 @@
 #include "gui/notify_property.h"
 #include "gui/object_list_model.h"
 #include "gui/status_look.h"
-#include "resources/app_version.h"
 #include "settings/output_folder_mode.h"
-#include "shared/image_files.h"
+
+class QTemporaryDir;
 
 namespace facetry {
 
 class SettingsService;
 struct ViewModelChoices;
 
-// Common base of the view models: the observable object, nothing added.
-class ViewModelBase : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-};
-
-class MainWindowViewModel : public ViewModelBase {
+class MainWindowViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window is given its view model")
@@ -132,14 +125,17 @@ public:
     static constexpr std::array<std::uint32_t, 4> CompactSizes = {16, 32, 48, 256};
     // Which sizes the previews prefer, in order of preference (48 before 40).
     static constexpr std::array<std::uint32_t, 11> PreviewSizeOrder = {16, 20, 24, 32, 48, 40, 64, 72, 96, 128, 256};
-    static constexpr auto SupportedExtensions = kSupportedImageExtensions;
 
-    // Hooks the window fills in; both may stay empty.
+    // Hooks the window fills in; each may stay empty.
     // Shows the folder picker; the future's result is the chosen local path, or an empty
     // string (or no result) when the user cancelled.
     std::function<QFuture<QString>()> RequestFolderPickAsync;
     // Switches the interface language and rebuilds the window.
     std::function<void()> RequestLanguageToggle;
+    // Asks where the icon of a pasted picture goes, suggesting `suggestedPath`; the future's
+    // result is the chosen file's local path, or an empty string (or no result) when the user
+    // cancelled.
+    std::function<QFuture<QString>(const QString& suggestedPath)> RequestIconSavePathAsync;
 
     // Reads the current choices of the process's settings store.
     explicit MainWindowViewModel(QObject* parent = nullptr);
@@ -185,10 +181,6 @@ public:
     void Dispose();
     bool IsDisposed() const { return disposed_; }
 
-    // "v" and the four parts of the application's version.
-    static QString GetAppVersionString();
-    static QString FormatFourPartVersion(const facetry::AppVersion& version);
-
     // --- conversion workflow (main_window_view_model_workflow.cpp) ---
     // A failed conversion of the file `fileName` in the window's own words (Detail) and the
     // failure's original text (Original).
@@ -205,6 +197,15 @@ public:
     QFuture<void> ProcessFilesAsync(const QStringList& paths);
     QFuture<void> ProcessFileAsync(const QString& path);
     QFuture<void> ProcessBatchFilesAsync(const QStringList& paths);
+    // Converts a pasted picture: asks where its icon goes (RequestIconSavePathAsync, offering
+    // SuggestPastedIconPath), writes the picture as a lossless PNG into a private temporary
+    // folder and converts that like a picture file, with the chosen sizes and shape, into the
+    // chosen file (replacing it: the picker has asked). The temporary folder is gone when the
+    // run ends, however it ends. Without the hook, or when the user cancels, nothing happens.
+    QFuture<void> ProcessPastedPictureAsync(const QImage& picture);
+    // The first offer for a pasted picture's icon: pasted.ico, or the first free "pasted (n).ico",
+    // in the folder of the last icon written, else the user's pictures folder, else home.
+    QString SuggestPastedIconPath() const;
     // The folder the ICO of `inputPath` goes to, created when the output mode asks for one.
     QString ResolveOutputDirectory(const QString& inputPath);
     QString GenerateUniqueIcoPath(const QString& inputPath, const QString& folder) const;
@@ -262,7 +263,12 @@ private:
     struct ConversionMilestone;
 
     // Workflow steps (main_window_view_model_workflow.cpp).
-    QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch);
+    // With `chosenOutput`, the single picture's icon is that file, replacing it; `scratch` is
+    // removed when the run ends.
+    QFuture<void> BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch,
+                           std::optional<QString> chosenOutput = std::nullopt,
+                           std::shared_ptr<QTemporaryDir> scratch = nullptr);
+    QFuture<void> ConvertPastedPicture(const QImage& picture, const QString& output);
     void ContinueBatch();
     void StartConversion(const QString& input, const QString& output);
     void OnConversionFinished(const ConversionOutcome& outcome);

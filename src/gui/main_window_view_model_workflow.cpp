@@ -11,16 +11,21 @@
 #include "gui/main_window_view_model.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QImageWriter>
 #include <QPromise>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -88,6 +93,21 @@ QString MessageOf(const std::exception_ptr& failure)
     }
 }
 
+// Writes `picture` as a PNG into a new file at `path`: the file must not exist yet.
+void WriteLosslessPicture(const QImage& picture, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw std::runtime_error("Could not create '" + path.toStdString() + "': " + file.errorString().toStdString());
+    }
+    QImageWriter writer(&file, QByteArrayLiteral("png"));
+    if (!writer.write(picture) || !file.flush()) {
+        throw std::runtime_error("Could not write '" + path.toStdString() + "': " +
+                                 (writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString())
+                                     .toStdString());
+    }
+}
+
 // One frame as a bitmap that owns its pixels.
 QImage FrameToBitmap(const RgbaBuffer& frame)
 {
@@ -136,6 +156,8 @@ struct MainWindowViewModel::ConversionRun {
     QString CurrentInput;
     QString CurrentOutput;
     std::optional<QString> LastOutput;
+    std::optional<QString> ChosenOutput;     // a pasted picture's icon: this file, replaced
+    std::shared_ptr<QTemporaryDir> Scratch;  // the pasted picture's folder, removed with the run
 };
 
 // --- entry ----------------------------------------------------------------------------
@@ -230,14 +252,81 @@ QFuture<void> MainWindowViewModel::ProcessBatchFilesAsync(const QStringList& pat
     return BeginRun(paths, std::move(sizes), true);
 }
 
+QFuture<void> MainWindowViewModel::ProcessPastedPictureAsync(const QImage& picture)
+{
+    if (picture.isNull() || isProcessing_ || !RequestIconSavePathAsync) {
+        return QtFuture::makeReadyFuture();
+    }
+    if (SelectedSizes().empty()) {
+        SetWarningState(Text(Strings::NoSizesSelectedTitle()), Text(Strings::NoSizesSelectedDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    // The picker's future may finish without a result (a closed window cancels it): a cancel.
+    return RequestIconSavePathAsync(SuggestPastedIconPath())
+        .then(this,
+              [this, picture](QFuture<QString> chosen) {
+                  if (chosen.resultCount() == 0 || chosen.result().isEmpty() || isProcessing_ || disposed_) {
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return ConvertPastedPicture(picture, chosen.result());
+              })
+        .unwrap();
+}
+
+QFuture<void> MainWindowViewModel::ConvertPastedPicture(const QImage& picture, const QString& output)
+{
+    std::vector<std::uint32_t> sizes = SelectedSizes();
+    if (sizes.empty()) {
+        SetWarningState(Text(Strings::NoSizesSelectedTitle()), Text(Strings::NoSizesSelectedDetail()));
+        return QtFuture::makeReadyFuture();
+    }
+    // The picture goes into a folder of its own that only this user can enter, made under a
+    // fresh name that no other program holds; it is named like the icon, so the status speaks
+    // of logo.png while logo.ico is made.
+    const QString baseName = QFileInfo(output).completeBaseName();
+    const QString name = (baseName.isEmpty() ? QStringLiteral("pasted") : baseName) + QStringLiteral(".png");
+    auto scratch = std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("facetry-paste-XXXXXX")));
+    const QString input = scratch->filePath(name);
+    try {
+        if (!scratch->isValid()) {
+            throw std::runtime_error("Could not make a temporary folder: " + scratch->errorString().toStdString());
+        }
+        WriteLosslessPicture(picture, input);
+    } catch (...) {
+        ClearPreviews();
+        SetErrorState(std::current_exception(), name);
+        return QtFuture::makeReadyFuture();
+    }
+    return BeginRun({input}, std::move(sizes), false, output, std::move(scratch));
+}
+
+QString MainWindowViewModel::SuggestPastedIconPath() const
+{
+    QString folder;
+    if (lastOutputPath_ && !lastOutputPath_->isEmpty()) {
+        folder = QFileInfo(*lastOutputPath_).absolutePath();
+    }
+    if (folder.isEmpty() || !ExistsAsFolder(folder)) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    }
+    if (folder.isEmpty() || !ExistsAsFolder(folder)) {
+        folder = QDir::homePath();
+    }
+    return FromPath(facetry::GenerateUniqueIcoPath(ToPath(QStringLiteral("pasted.png")), ToPath(folder)));
+}
+
 // --- the run --------------------------------------------------------------------------
 
-QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch)
+QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::uint32_t> sizes, bool batch,
+                                            std::optional<QString> chosenOutput,
+                                            std::shared_ptr<QTemporaryDir> scratch)
 {
     run_ = std::make_shared<ConversionRun>();
     run_->Batch = batch;
     run_->Files = std::move(files);
     run_->Sizes = std::move(sizes);
+    run_->ChosenOutput = std::move(chosenOutput);
+    run_->Scratch = std::move(scratch);
     run_->Promise.start();
     QFuture<void> future = run_->Promise.future();
 
@@ -254,8 +343,8 @@ QFuture<void> MainWindowViewModel::BeginRun(QStringList files, std::vector<std::
                    Text(Strings::SynthesizingDetail(static_cast<int>(run_->Sizes.size()),
                                                     FileName(input).toStdString())));
     try {
-        const QString folder = ResolveOutputDirectory(input);
-        StartConversion(input, GenerateUniqueIcoPath(input, folder));
+        StartConversion(input, run_->ChosenOutput ? *run_->ChosenOutput
+                                                  : GenerateUniqueIcoPath(input, ResolveOutputDirectory(input)));
     } catch (...) {
         SetErrorState(std::current_exception(), input);
         EndRun();
@@ -306,7 +395,8 @@ void MainWindowViewModel::StartConversion(const QString& input, const QString& o
     // frame), so a picture of thousands of rows sends at most a few hundred.
     QFuture<WorkerMessage> conversion = QtConcurrent::run(
         [convert = Converter(), inputPath = ToPath(input), outputPath = ToPath(output), sizes = run_->Sizes,
-         shape = selectedShape_, stop = run_->Stop.get_token()](QPromise<WorkerMessage>& promise) {
+         shape = selectedShape_, replace = run_->ChosenOutput.has_value(),
+         stop = run_->Stop.get_token()](QPromise<WorkerMessage>& promise) {
             std::optional<ConversionMilestone> told;
             const ConversionProgress progress = [&](ConversionStage stage, std::size_t done, std::size_t total) {
                 const ConversionMilestone milestone = ConversionMilestone::Of(stage, done, total);
@@ -318,11 +408,13 @@ void MainWindowViewModel::StartConversion(const QString& input, const QString& o
             ConversionOutcome outcome;
             try {
                 // The name is claimed when the icon is done; should another program or window
-                // have taken it meanwhile, the next free one in the same folder is taken.
+                // have taken it meanwhile, the next free one in the same folder is taken. A name
+                // the user chose for a pasted picture is replaced: the save picker has asked.
                 const IconDestination destination =
-                    IconDestination::NewFile(outputPath, [inputPath, folder = outputPath.parent_path()] {
-                        return facetry::GenerateUniqueIcoPath(inputPath, folder);
-                    });
+                    replace ? IconDestination::Replacing(outputPath)
+                            : IconDestination::NewFile(outputPath, [inputPath, folder = outputPath.parent_path()] {
+                                  return facetry::GenerateUniqueIcoPath(inputPath, folder);
+                              });
                 outcome.Output = FromPath(convert(inputPath, destination, sizes, shape, progress, stop));
                 outcome.Succeeded = true;
             } catch (...) {

@@ -338,6 +338,23 @@ void RememberFolder(const QString& folder)
     }
 }
 
+// Opens a dialog that chooses one entry; `done` runs once it has closed, with the entry, or an
+// empty address when cancelled. The folder it was chosen in is where the next picker opens.
+void OpenForOne(QFileDialog* dialog, std::function<void(const QUrl&)> done)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        QUrl chosen;
+        if (result == QDialog::Accepted && !dialog->selectedUrls().isEmpty()) {
+            chosen = dialog->selectedUrls().front();
+            if (chosen.isLocalFile()) {
+                RememberFolder(QFileInfo(chosen.toLocalFile()).absolutePath());
+            }
+        }
+        done(chosen);
+    });
+    dialog->open();
+}
+
 }  // namespace
 
 QString PickerFilter(const QString& label, const QStringList& extensions)
@@ -416,17 +433,23 @@ QFileDialog* OpenFolderPicker(QWindow* owner, const QString& title, std::functio
     QFileDialog* dialog = MakeDialog(owner, title);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-        QUrl folder;
-        if (result == QDialog::Accepted && !dialog->selectedUrls().isEmpty()) {
-            folder = dialog->selectedUrls().front();
-            if (folder.isLocalFile()) {
-                RememberFolder(QFileInfo(folder.toLocalFile()).absolutePath());
-            }
-        }
-        done(folder);
-    });
-    dialog->open();
+    OpenForOne(dialog, std::move(done));
+    return dialog;
+}
+
+QFileDialog* OpenIconSavePicker(QWindow* owner, const QString& title, const QString& nameFilter,
+                                const QString& suggestedPath, std::function<void(const QUrl&)> done)
+{
+    QFileDialog* dialog = MakeDialog(owner, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(nameFilter);
+    dialog->setDefaultSuffix(QStringLiteral("ico"));
+    const QFileInfo suggested(suggestedPath);
+    dialog->setDirectory(suggested.absolutePath());
+    dialog->selectFile(suggested.fileName());
+    OpenForOne(dialog, std::move(done));
     return dialog;
 }
 

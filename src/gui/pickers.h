@@ -35,6 +35,13 @@ QFileDialog* OpenImageFilesPicker(QWindow* owner, const QString& title, const QS
 // an empty address when cancelled.
 QFileDialog* OpenFolderPicker(QWindow* owner, const QString& title, std::function<void(const QUrl&)> done);
 
+// Opens the picker that asks where a new icon goes, over `owner`: it shows `suggestedPath`'s
+// folder with its name filled in, lists `nameFilter` (made by PickerFilter), and asks before a
+// chosen file is replaced. `done` runs once with the chosen file, or an empty address when
+// cancelled.
+QFileDialog* OpenIconSavePicker(QWindow* owner, const QString& title, const QString& nameFilter,
+                                const QString& suggestedPath, std::function<void(const QUrl&)> done);
+
 // Qt's own texts (dialog buttons, labels, column headers) and the names of file types in the
 // window's current language: installs or removes the Japanese translation of Qt and sets the
 // default locale. Called when the window's language changes and before a dialog is made.

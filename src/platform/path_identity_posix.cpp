@@ -2,9 +2,9 @@
 
 namespace facetry {
 
-std::string PathIdentityKey(const std::filesystem::path& path)
+std::string FullPathIdentityKey(const std::filesystem::path& fullPath)
 {
-    return FullPath(path).native();
+    return fullPath.native();
 }
 
 bool FileNamePatternsMatchCase()

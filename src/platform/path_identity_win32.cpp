@@ -4,9 +4,9 @@
 
 namespace facetry {
 
-std::string PathIdentityKey(const std::filesystem::path& path)
+std::string FullPathIdentityKey(const std::filesystem::path& fullPath)
 {
-    std::wstring key = FullPath(path).native();
+    std::wstring key = fullPath.native();
     if (!key.empty()) {
         // Ordinal, case-insensitive: the system's own upper-case mapping, culture-independent.
         ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));

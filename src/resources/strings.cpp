@@ -161,6 +161,8 @@ constexpr TextEntry kTexts[] = {
      "ビットマップ画像 (*.bmp)"},
     {StringKey::FileTypeFolder, "FileTypeFolder", "Folder",
      "フォルダー"},
+    {StringKey::FileTypeIco, "FileTypeIco", "ICO Icons (*.ico)",
+     "ICO アイコン (*.ico)"},
     {StringKey::FileTypeJpeg, "FileTypeJpeg", "JPEG Images (*.jpg, *.jpeg)",
      "JPEG 画像 (*.jpg, *.jpeg)"},
     {StringKey::FileTypePng, "FileTypePng", "PNG Images (*.png)",
@@ -177,6 +179,8 @@ constexpr TextEntry kTexts[] = {
      "対応している形式は .png、.jpg、.jpeg、.bmp、.webp、.svg、.svgz です。"},
     {StringKey::InvalidFileFormatTitle, "InvalidFileFormatTitle", "Invalid File Format",
      "非対応のファイル形式"},
+    {StringKey::LanguageToggleTooltip, "LanguageToggleTooltip", "言語切り替え / Switch Language [F2]",
+     "言語切り替え / Switch Language [F2]"},
     {StringKey::NoFilesFoundDetail, "NoFilesFoundDetail", "Could not extract valid file paths from the dropped item.",
      "ドロップされたアイテムから有効なファイルパスを取得できませんでした。"},
     {StringKey::NoFilesFoundTitle, "NoFilesFoundTitle", "No Files Found",
@@ -191,6 +195,8 @@ constexpr TextEntry kTexts[] = {
      "対応画像が見つかりません"},
     {StringKey::OutputCustomFolderTooltip, "OutputCustomFolderTooltip", "Select custom output folder",
      "カスタム出力先フォルダーを選択"},
+    {StringKey::OutputIconsSubfolder, "OutputIconsSubfolder", "icons/",
+     "icons/"},
     {StringKey::OutputIconsSubfolderTooltip, "OutputIconsSubfolderTooltip", "Automatically save to an 'icons/' subfolder",
      "「icons」サブフォルダーに自動保存"},
     {StringKey::OutputMissingDetailFormat, "OutputMissingDetailFormat", "{0} is no longer in {1}.",
@@ -205,6 +211,8 @@ constexpr TextEntry kTexts[] = {
      "元画像と同じフォルダーに保存"},
     {StringKey::OutputToHeader, "OutputToHeader", "OUTPUT TO",
      "出力先"},
+    {StringKey::Paste, "Paste", "Paste",
+     "貼り付け"},
     {StringKey::PreparingProgressFormat, "PreparingProgressFormat", "Preparing {1}… {0}%",
      "{1} を準備中… {0}%"},
     {StringKey::PresetAll, "PresetAll", "All (11)",
@@ -225,6 +233,8 @@ constexpr TextEntry kTexts[] = {
      "画像またはフォルダーをドロップ"},
     {StringKey::RenderingProgressFormat, "RenderingProgressFormat", "Rendering {0} of {1} sizes from {2}…",
      "{2} から {1} サイズ中 {0} 個を生成中…"},
+    {StringKey::SavePastedIconTitle, "SavePastedIconTitle", "Save Pasted Picture as Icon",
+     "貼り付けた画像をアイコンとして保存"},
     {StringKey::SelectFolderDialogTitle, "SelectFolderDialogTitle", "Select Output Folder for ICO Files",
      "ICO ファイルの出力先フォルダーを選択"},
     {StringKey::SelectFolderPrompt, "SelectFolderPrompt", "Select Folder...",
@@ -266,8 +276,7 @@ constexpr TextEntry kTexts[] = {
 };
 // clang-format on
 
-constexpr std::size_t kKeyCount = static_cast<std::size_t>(StringKey::WindowTitleText) + 1;
-static_assert(std::size(kTexts) == kKeyCount, "one table row per key");
+static_assert(std::size(kTexts) == kStringKeyCount, "one table row per key");
 
 constexpr bool RowsFollowKeyOrder()
 {
@@ -521,6 +530,7 @@ std::string Strings::FileManagerUnavailableTitle() { return Text(StringKey::File
 std::string Strings::FilePickerTitle() { return Text(StringKey::FilePickerTitle); }
 std::string Strings::FileTypeBmp() { return Text(StringKey::FileTypeBmp); }
 std::string Strings::FileTypeFolder() { return Text(StringKey::FileTypeFolder); }
+std::string Strings::FileTypeIco() { return Text(StringKey::FileTypeIco); }
 std::string Strings::FileTypeJpeg() { return Text(StringKey::FileTypeJpeg); }
 std::string Strings::FileTypePng() { return Text(StringKey::FileTypePng); }
 std::string Strings::FileTypeSupportedImages() { return Text(StringKey::FileTypeSupportedImages); }
@@ -529,6 +539,7 @@ std::string Strings::FileTypeWebp() { return Text(StringKey::FileTypeWebp); }
 std::string Strings::IncludedSizesHeader() { return Text(StringKey::IncludedSizesHeader); }
 std::string Strings::InvalidFileFormatDetail() { return Text(StringKey::InvalidFileFormatDetail); }
 std::string Strings::InvalidFileFormatTitle() { return Text(StringKey::InvalidFileFormatTitle); }
+std::string Strings::LanguageToggleTooltip() { return Text(StringKey::LanguageToggleTooltip); }
 std::string Strings::NoFilesFoundDetail() { return Text(StringKey::NoFilesFoundDetail); }
 std::string Strings::NoFilesFoundTitle() { return Text(StringKey::NoFilesFoundTitle); }
 std::string Strings::NoSizesSelectedDetail() { return Text(StringKey::NoSizesSelectedDetail); }
@@ -536,6 +547,7 @@ std::string Strings::NoSizesSelectedTitle() { return Text(StringKey::NoSizesSele
 std::string Strings::NoSupportedImagesDetail() { return Text(StringKey::NoSupportedImagesDetail); }
 std::string Strings::NoSupportedImagesTitle() { return Text(StringKey::NoSupportedImagesTitle); }
 std::string Strings::OutputCustomFolderTooltip() { return Text(StringKey::OutputCustomFolderTooltip); }
+std::string Strings::OutputIconsSubfolder() { return Text(StringKey::OutputIconsSubfolder); }
 std::string Strings::OutputIconsSubfolderTooltip() { return Text(StringKey::OutputIconsSubfolderTooltip); }
 std::string Strings::OutputMissingDetailFormat() { return Text(StringKey::OutputMissingDetailFormat); }
 std::string Strings::OutputMissingTitle() { return Text(StringKey::OutputMissingTitle); }
@@ -543,6 +555,7 @@ std::string Strings::OutputResetTooltip() { return Text(StringKey::OutputResetTo
 std::string Strings::OutputSameFolder() { return Text(StringKey::OutputSameFolder); }
 std::string Strings::OutputSameFolderTooltip() { return Text(StringKey::OutputSameFolderTooltip); }
 std::string Strings::OutputToHeader() { return Text(StringKey::OutputToHeader); }
+std::string Strings::Paste() { return Text(StringKey::Paste); }
 std::string Strings::PreparingProgressFormat() { return Text(StringKey::PreparingProgressFormat); }
 std::string Strings::PresetAll() { return Text(StringKey::PresetAll); }
 std::string Strings::PresetCompact() { return Text(StringKey::PresetCompact); }
@@ -553,6 +566,7 @@ std::string Strings::ReadingProgressFormat() { return Text(StringKey::ReadingPro
 std::string Strings::ReadyDetail() { return Text(StringKey::ReadyDetail); }
 std::string Strings::ReadyTitle() { return Text(StringKey::ReadyTitle); }
 std::string Strings::RenderingProgressFormat() { return Text(StringKey::RenderingProgressFormat); }
+std::string Strings::SavePastedIconTitle() { return Text(StringKey::SavePastedIconTitle); }
 std::string Strings::SelectFolderDialogTitle() { return Text(StringKey::SelectFolderDialogTitle); }
 std::string Strings::SelectFolderPrompt() { return Text(StringKey::SelectFolderPrompt); }
 std::string Strings::ShapeCircle() { return Text(StringKey::ShapeCircle); }

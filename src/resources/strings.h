@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ enum class StringKey {
     FilePickerTitle,
     FileTypeBmp,
     FileTypeFolder,
+    FileTypeIco,
     FileTypeJpeg,
     FileTypePng,
     FileTypeSupportedImages,
@@ -57,6 +59,7 @@ enum class StringKey {
     IncludedSizesHeader,
     InvalidFileFormatDetail,
     InvalidFileFormatTitle,
+    LanguageToggleTooltip,
     NoFilesFoundDetail,
     NoFilesFoundTitle,
     NoSizesSelectedDetail,
@@ -64,6 +67,7 @@ enum class StringKey {
     NoSupportedImagesDetail,
     NoSupportedImagesTitle,
     OutputCustomFolderTooltip,
+    OutputIconsSubfolder,
     OutputIconsSubfolderTooltip,
     OutputMissingDetailFormat,
     OutputMissingTitle,
@@ -71,6 +75,7 @@ enum class StringKey {
     OutputSameFolder,
     OutputSameFolderTooltip,
     OutputToHeader,
+    Paste,
     PreparingProgressFormat,
     PresetAll,
     PresetCompact,
@@ -81,6 +86,7 @@ enum class StringKey {
     ReadyDetail,
     ReadyTitle,
     RenderingProgressFormat,
+    SavePastedIconTitle,
     SelectFolderDialogTitle,
     SelectFolderPrompt,
     ShapeCircle,
@@ -101,6 +107,8 @@ enum class StringKey {
     SynthesizingTitle,
     WindowTitleText,
 };
+
+inline constexpr std::size_t kStringKeyCount = static_cast<std::size_t>(StringKey::WindowTitleText) + 1;
 
 // What the start-up choice of language looks at, in the order it asks. Each source may be
 // missing (none) and the settings and system sources may throw; an error moves on.
@@ -158,6 +166,7 @@ public:
     static std::string FilePickerTitle();
     static std::string FileTypeBmp();
     static std::string FileTypeFolder();
+    static std::string FileTypeIco();
     static std::string FileTypeJpeg();
     static std::string FileTypePng();
     static std::string FileTypeSupportedImages();
@@ -166,6 +175,7 @@ public:
     static std::string IncludedSizesHeader();
     static std::string InvalidFileFormatDetail();
     static std::string InvalidFileFormatTitle();
+    static std::string LanguageToggleTooltip();
     static std::string NoFilesFoundDetail();
     static std::string NoFilesFoundTitle();
     static std::string NoSizesSelectedDetail();
@@ -173,6 +183,7 @@ public:
     static std::string NoSupportedImagesDetail();
     static std::string NoSupportedImagesTitle();
     static std::string OutputCustomFolderTooltip();
+    static std::string OutputIconsSubfolder();
     static std::string OutputIconsSubfolderTooltip();
     static std::string OutputMissingDetailFormat();
     static std::string OutputMissingTitle();
@@ -180,6 +191,7 @@ public:
     static std::string OutputSameFolder();
     static std::string OutputSameFolderTooltip();
     static std::string OutputToHeader();
+    static std::string Paste();
     static std::string PreparingProgressFormat();
     static std::string PresetAll();
     static std::string PresetCompact();
@@ -190,6 +202,7 @@ public:
     static std::string ReadyDetail();
     static std::string ReadyTitle();
     static std::string RenderingProgressFormat();
+    static std::string SavePastedIconTitle();
     static std::string SelectFolderDialogTitle();
     static std::string SelectFolderPrompt();
     static std::string ShapeCircle();

@@ -10,11 +10,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QStandardItemModel>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -197,7 +192,7 @@ TEST(DragDropFileExtractor, FindsThePathsOfEachKindOfDragData)
         const DropTree tree;
         QMimeData data;
         c.fill(data, tree);
-        EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePathsAsync(&data)), Std(tree.Paths(c.expected))) << c.name;
+        EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePaths(&data)), Std(tree.Paths(c.expected))) << c.name;
     }
 }
 
@@ -215,7 +210,7 @@ TEST(DragDropFileExtractor, TellsFilesApartByCaseOnlyWhereTheFileSystemDoes)
         QDir(tree.Root()).entryList({QStringLiteral("photo.png"), QStringLiteral("PHOTO.PNG")}, QDir::Files).size() == 1;
     const QStringList expected =
         oneFile ? QStringList{tree.Path("photo.png")} : QStringList{tree.Path("photo.png"), tree.Path("PHOTO.PNG")};
-    EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePathsAsync(&data)), Std(expected));
+    EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePaths(&data)), Std(expected));
 }
 
 TEST(DragDropFileExtractor, CleanPathTrimsItsOwnSetAndChecksExistence)
@@ -258,7 +253,7 @@ TEST(DragDropFileExtractor, CleanPathTrimsItsOwnSetAndChecksExistence)
 TEST(DragDropFileExtractor, UnpacksValuesAndSequencesInOrder)
 {
     const DropTree tree;
-    QStringList list;
+    FoundPaths list;
     const QVariantList values{
         QVariant(),
         QVariant(42),
@@ -270,22 +265,36 @@ TEST(DragDropFileExtractor, UnpacksValuesAndSequencesInOrder)
         QVariant::fromValue(QList<QUrl>{tree.Url("my logo.png")}),
         QVariant(QVariantList{QVariant(Utf16Le(tree.Path("b.png"))), QVariant(true)}),
     };
-    DragDropFileExtractor::UnpackAndAddAsync(QVariant(values), list);
-    EXPECT_EQ(Std(list), Std(tree.Paths({"b.png", "photo.png", kJapaneseName, "Folder", "my logo.png"})));
+    DragDropFileExtractor::UnpackAndAdd(QVariant(values), list);
+    EXPECT_EQ(Std(list.List()), Std(tree.Paths({"b.png", "photo.png", kJapaneseName, "Folder", "my logo.png"})));
 }
 
 TEST(DragDropFileExtractor, StringsAreSplitAtEveryLineBreak)
 {
     const DropTree tree;
-    QStringList list{tree.Path("b.png")};  // already there: not added again
+    FoundPaths list;
+    list.Add(tree.Path("b.png"));  // already there: not added again
     DragDropFileExtractor::ExtractPathsFromString(
         "\r\r\n" + tree.Path("photo.png") + "\r" + tree.Path("b.png") + "\n\r" + tree.Path("Folder"), list);
-    EXPECT_EQ(Std(list), Std(tree.Paths({"b.png", "photo.png", "Folder"})));
+    EXPECT_EQ(Std(list.List()), Std(tree.Paths({"b.png", "photo.png", "Folder"})));
 
-    QStringList untouched;
+    FoundPaths untouched;
     DragDropFileExtractor::ExtractPathsFromString(QString(), untouched);
     DragDropFileExtractor::ExtractPathsFromString(" \t\r\n", untouched);
-    EXPECT_TRUE(untouched.isEmpty());
+    EXPECT_TRUE(untouched.IsEmpty());
+}
+
+// Relative names are completed against the working folder of the moment the search began.
+TEST(DragDropFileExtractor, RelativeAndFullSpellingsOfOneFileAreOneEntry)
+{
+    const DropTree tree;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.Root()));
+    FoundPaths list;
+    DragDropFileExtractor::ExtractPathsFromString(
+        QStringLiteral("photo.png\n./photo.png\nFolder/../photo.png\n") + tree.Path("photo.png") + "\nb.png", list);
+    QDir::setCurrent(before);
+    EXPECT_EQ(Std(list.List()), (std::vector<std::string>{"photo.png", "b.png"}));
 }
 
 TEST(DragDropFileExtractor, FindsTheWindowsDropFileFormatsOnlyWhenOffered)
@@ -306,9 +315,9 @@ TEST(DragDropFileExtractor, FindsTheWindowsDropFileFormatsOnlyWhenOffered)
     EXPECT_EQ(native->FileNameW, Utf16Le(tree.Path("b.png")));
     EXPECT_TRUE(native->FileNameA.isEmpty());
 
-    QStringList list;
+    FoundPaths list;
     DragDropFileExtractor::ExtractPathsFromCom(*native, list);
-    EXPECT_EQ(Std(list), Std(tree.Paths({"photo.png", "b.png"})));
+    EXPECT_EQ(Std(list.List()), Std(tree.Paths({"photo.png", "b.png"})));
 }
 
 // Drop events and windows need a GUI application; one is made on first need.
@@ -333,84 +342,12 @@ TEST(DragDropFileExtractor, AcceptsTheDropEventAndNullArguments)
     QMimeData data;
     data.setUrls({tree.Url("photo.png")});
     const QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePathsAsync(&event)), Std(tree.Paths({"photo.png"})));
+    EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePaths(&event)), Std(tree.Paths({"photo.png"})));
 
     const QDropEvent empty(QPointF(10, 10), Qt::CopyAction, nullptr, Qt::LeftButton, Qt::NoModifier);
-    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePathsAsync(&empty).isEmpty());
-    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePathsAsync(static_cast<const QDropEvent*>(nullptr)).isEmpty());
-    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePathsAsync(static_cast<const QMimeData*>(nullptr)).isEmpty());
-    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePathsAsync(static_cast<QObject*>(nullptr)).isEmpty());
-
-    QObject* asObject = &data;  // drag data passed where an event object is expected
-    EXPECT_EQ(Std(DragDropFileExtractor::ExtractFilePathsAsync(asObject)), Std(tree.Paths({"photo.png"})));
-}
-
-// The `drop` of a QML DropArea's onDropped handler, handed over while the handler runs (the
-// handler stores it in a model whose change signal reaches the test while the drop is alive).
-TEST(DragDropFileExtractor, ReadsTheDropOfAQmlDropArea)
-{
-    if (GuiApplication() == nullptr)
-        GTEST_SKIP() << "needs a GUI application";
-    const DropTree tree;
-    QTemporaryDir qmlDir;
-    QFile qml(qmlDir.filePath("DropTarget.qml"));
-    ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
-    qml.write("import QtQuick\n"
-              "Item {\n"
-              "    width: 200; height: 200\n"
-              "    DropArea {\n"
-              "        anchors.fill: parent\n"
-              "        onDropped: (drop) => { sink.setData(sink.index(0, 0), drop); drop.accept() }\n"
-              "    }\n"
-              "}\n");
-    qml.close();
-
-    QStandardItemModel sink(1, 1);
-    QStringList seen;
-    bool handled = false;
-    QObject::connect(&sink, &QStandardItemModel::dataChanged, [&] {
-        handled = true;
-        seen = DragDropFileExtractor::ExtractFilePathsAsync(sink.data(sink.index(0, 0)).value<QObject*>());
-    });
-
-    QQuickView view;
-    view.rootContext()->setContextProperty("sink", &sink);
-    view.setSource(QUrl::fromLocalFile(qml.fileName()));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.show();
-
-    struct Drop {
-        const char* name;
-        std::function<void(QMimeData&)> fill;
-        QStringList expected;
-    };
-    const std::vector<Drop> drops{
-        {"file list", [&](QMimeData& m) { m.setUrls({tree.Url("b.png"), tree.Url("photo.png")}); },
-         tree.Paths({"b.png", "photo.png"})},
-        {"raw bytes", [&](QMimeData& m) { m.setData("application/x-custom-path", Utf16Le(tree.Path("Folder"))); },
-         tree.Paths({"Folder"})},
-        {"drop-file block",
-         [&](QMimeData& m) { m.setData(kHDropFormat, DropFilesBlock(tree.Paths({kJapaneseName}), true)); },
-         tree.Paths({kJapaneseName})},
-    };
-    for (const auto& d : drops) {
-        QMimeData data;
-        d.fill(data);
-        // The next drop's event object may sit at the same address: forget the last one so that
-        // storing it counts as a change.
-        sink.blockSignals(true);
-        sink.setData(sink.index(0, 0), QVariant());
-        sink.blockSignals(false);
-        handled = false;
-        seen.clear();
-        const QPointF at(100, 100);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view, &drop);
-        EXPECT_TRUE(handled) << d.name;
-        EXPECT_EQ(Std(seen), Std(d.expected)) << d.name;
-    }
+    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePaths(&empty).isEmpty());
+    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePaths(static_cast<const QDropEvent*>(nullptr)).isEmpty());
+    EXPECT_TRUE(DragDropFileExtractor::ExtractFilePaths(static_cast<const QMimeData*>(nullptr)).isEmpty());
 }
 
 }  // namespace

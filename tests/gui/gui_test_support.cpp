@@ -200,6 +200,9 @@ void ClickPickerAcceptButton(QFileDialog* picker)
     auto* buttons = picker->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     QPushButton* accept = buttons->button(QDialogButtonBox::Open);
+    if (accept == nullptr) {
+        accept = buttons->button(QDialogButtonBox::Save);
+    }
     ASSERT_NE(accept, nullptr);
     ASSERT_TRUE(accept->isEnabled());
     QTest::mouseClick(accept, Qt::LeftButton);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,15 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/Views/main_window.h"
 #include "gui/main_window_view_model.h"
 #include "settings/settings_service.h"
 
-class QQmlEngine;
 class QWindow;
-
-namespace facetry {
-class MainWindow;
-}
 
 namespace facetry::test {
 
@@ -90,7 +88,7 @@ QFileDialog* WaitForOpenPicker(const MainWindow& window);
 // its background and text have reached the colours that look asks for (they fade).
 bool ShowsItsHoverLook(QQuickItem* control);
 
-// Clicks the button that takes a picker's choice ("Open", "Choose"), as a user does.
+// Clicks the button that takes a picker's choice ("Open", "Choose", "Save"), as a user does.
 void ClickPickerAcceptButton(QFileDialog* picker);
 
 // Records, in order, the change notifications of the objects it watches (as the property
@@ -151,5 +149,31 @@ void CollectItems(QQuickItem* root, std::vector<QQuickItem*>& items);
 // Visible items below `root` (depth first, in drawing order) whose QML type is the component
 // file `typeName` of the window.
 std::vector<QQuickItem*> VisibleItemsOfType(QQuickItem* root, const char* typeName);
+
+// A test of the real window, shown on a fresh view model of type `ViewModel` (which the window
+// owns) with the sizes 16, 32 and 48 chosen; the window goes at the end of the test.
+template <typename ViewModel>
+class ShownWindowTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        viewModel_ = new ViewModel(*settings_);
+        SelectExactly(*viewModel_, {16, 32, 48});
+        window_ = ShowWindow(engine_, *viewModel_);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        delete window_.data();
+        ProcessEvents();
+        GuiTest::TearDown();
+    }
+
+    QQmlEngine engine_;
+    QPointer<MainWindow> window_;
+    QPointer<ViewModel> viewModel_;
+};
 
 }  // namespace facetry::test

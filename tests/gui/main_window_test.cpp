@@ -37,7 +37,6 @@
 #include "gui/app.h"
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
-#include "gui/view_locator.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
 
@@ -173,6 +172,7 @@ TEST_F(MainWindowTest, LoadsWithTheFixedSizeTitleAndDropZone)
     OpenWindow(engine_);
     QQuickWindow* window = window_->Window();
     EXPECT_EQ(window->size(), QSize(480, 560));
+    EXPECT_EQ(window_->LayoutSize(), QSizeF(480, 560));
     EXPECT_EQ(window->minimumSize(), QSize(480, 560));
     EXPECT_EQ(window->maximumSize(), QSize(480, 560));
     EXPECT_EQ(window->title(), QStringLiteral("Facetry ICO"));
@@ -795,31 +795,6 @@ TEST_F(LanguageSwitchTest, NothingSwitchesWhileConverting)
     EXPECT_FALSE(Strings::IsJapanese());
     EXPECT_EQ(app_->MainWindowHandle(), window_.data());
     EXPECT_FALSE(viewModel_->IsDisposed());
-}
-
-// --- view locator ----------------------------------------------------------------------
-
-TEST(ViewLocator, BuildsTheWindowForItsViewModelOnly)
-{
-    QTemporaryDir folder;
-    SettingsService settings(std::filesystem::path(folder.filePath(QStringLiteral("settings.json")).toStdString()));
-    MainWindowViewModel viewModel(settings);
-    QObject other;
-    QQmlEngine engine;
-
-    EXPECT_TRUE(ViewLocator::Match(&viewModel));
-    EXPECT_FALSE(ViewLocator::Match(&other));
-    EXPECT_FALSE(ViewLocator::Match(nullptr));
-    EXPECT_EQ(ViewLocator::Build(nullptr, engine), nullptr);
-
-    std::unique_ptr<QObject> window(ViewLocator::Build(&viewModel, engine));
-    auto* mainWindow = qobject_cast<MainWindow*>(window.get());
-    ASSERT_NE(mainWindow, nullptr);
-    EXPECT_EQ(mainWindow->ViewModel(), &viewModel);
-
-    std::unique_ptr<QObject> text(ViewLocator::Build(&other, engine));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Not Found: QObject"));
 }
 
 // --- the program itself -------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "gui/gui_test_support.h"
 #include "gui/main_window_view_model.h"
 #include "platform/small_file.h"
+#include "resources/app_version.h"
 #include "resources/strings.h"
 #include "settings/settings_json.h"
 #include "settings/settings_service.h"
@@ -88,7 +89,7 @@ TEST_F(ViewModelTest, StartsInReadyWithTheSavedChoicesAndWritesNothing)
     EXPECT_EQ(vm->WindowTitle(), QStringLiteral("Facetry ICO"));
     EXPECT_EQ(vm->DropZoneHintText(), QStringLiteral("PNG, JPEG, BMP, WebP, SVG  ·  Batch & Folders enabled"));
     EXPECT_EQ(vm->CurrentLanguageBadgeText(), QStringLiteral("EN"));
-    EXPECT_EQ(vm->AppVersion(), MainWindowViewModel::GetAppVersionString());
+    EXPECT_EQ(vm->AppVersion(), QString::fromStdString(GetAppVersionString()));
     EXPECT_EQ(vm->saves, 0);
     EXPECT_EQ(SettingsFileBytes(), before);
 }
@@ -546,22 +547,6 @@ TEST_F(ViewModelTest, ToggleLanguageCommandCallsTheWindowOnlyWhenIdle)
     vm->SetIsProcessing(false);
     vm->ToggleLanguageCommand()->Execute();
     EXPECT_EQ(toggles, 1);
-}
-
-// --- version -------------------------------------------------------------------------
-
-TEST(AppVersionText, FormatsFourParts)
-{
-    const std::vector<std::pair<AppVersion, QString>> cases = {
-        {{3, 7, 1, 0}, QStringLiteral("v3.7.1.0")},
-        {{2, 5, -1, -1}, QStringLiteral("v2.5.0.0")},
-        {{1, -4, 2, 9}, QStringLiteral("v1.0.2.9")},
-    };
-    for (const auto& [version, text] : cases) {
-        EXPECT_EQ(MainWindowViewModel::FormatFourPartVersion(version), text);
-    }
-    EXPECT_TRUE(MainWindowViewModel::GetAppVersionString().startsWith(u'v'));
-    EXPECT_EQ(MainWindowViewModel::GetAppVersionString().count(u'.'), 3);
 }
 
 // --- settings.json ---------------------------------------------------------------------

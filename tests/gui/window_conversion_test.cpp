@@ -61,24 +61,8 @@ QPoint CentreInWindow(QQuickItem* item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
-class WindowConversionTest : public test::GuiTest {
+class WindowConversionTest : public test::ShownWindowTest<RecordingViewModel> {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        viewModel_ = new RecordingViewModel(*settings_);
-        test::SelectExactly(*viewModel_, {16, 32, 48});
-        window_ = test::ShowWindow(engine_, *viewModel_);
-        ASSERT_NE(window_, nullptr);
-    }
-
-    void TearDown() override
-    {
-        delete window_.data();
-        test::ProcessEvents();
-        GuiTest::TearDown();
-    }
-
     // A drag of `data` entering the window over the drop zone, moving, and dropped there.
     // Returns whether the window offered a copy.
     bool DragAndDrop(QMimeData& data)
@@ -100,10 +84,6 @@ protected:
         test::ProcessEvents();
         return idle;
     }
-
-    QQmlEngine engine_;
-    QPointer<MainWindow> window_;
-    QPointer<RecordingViewModel> viewModel_;
 };
 
 TEST_F(WindowConversionTest, DroppedFileIsConvertedAndItsPreviewsAreDrawnCrisp)

@@ -29,6 +29,27 @@ TEST(PathIdentity, FullPathIsAbsoluteAndLexicallyNormal)
     }
 }
 
+TEST(PathIdentity, FullPathAgainstAGivenFolder)
+{
+    const fs::path folder = "/srv/pictures";
+    struct Case {
+        fs::path input;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"a.png", "/srv/pictures/a.png"},
+        {"../a.png", "/srv/a.png"},
+        {"x/./a.png", "/srv/pictures/x/a.png"},
+        {"/tmp//a.png", "/tmp/a.png"},  // absolute: the folder is not used
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FullPath(c.input, folder), c.expected) << c.input;
+    }
+    EXPECT_EQ(PathIdentityKey("a.png", fs::current_path()), PathIdentityKey("a.png"));
+    EXPECT_EQ(PathIdentityKey("../pictures/a.png", folder), PathIdentityKey("/srv/pictures/a.png"));
+}
+
 TEST(PathIdentity, SameEntryThroughDifferentSpellings)
 {
     const fs::path cwd = fs::current_path();

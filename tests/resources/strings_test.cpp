@@ -34,7 +34,7 @@ TEST_F(StringsTest, PrintCliHelpWritesTheTextAndOneMoreLineBreak)
 TEST_F(StringsTest, EveryKeyHasTextInBothLanguagesAndIsReachableByName)
 {
     const auto names = Strings::KeyNames();
-    EXPECT_EQ(names.size(), 90u);
+    EXPECT_EQ(names.size(), 95u);
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const char* code : {"en", "ja"}) {
         Strings::SetLanguage(code, false);

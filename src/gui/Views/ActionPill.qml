@@ -10,25 +10,25 @@ Button {
     readonly property color foregroundColor: !enabled ? Theme.disabledText : hovered ? Theme.textOnAccent : Theme.accentText
 
     hoverEnabled: true
-    leftPadding: 11
-    rightPadding: 11
-    topPadding: 5.5
-    bottomPadding: 5.5
+    leftPadding: Theme.actionPaddingH
+    rightPadding: Theme.actionPaddingH
+    topPadding: Theme.actionPaddingV
+    bottomPadding: Theme.actionPaddingV
     font.pointSize: Theme.fontBody
     font.weight: Font.DemiBold
-    scale: down ? 0.98 : 1
+    scale: down ? Theme.pressedScale : 1
 
     contentItem: Row {
-        spacing: 5
+        spacing: Theme.actionSpacing
 
         PathIcon {
             anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
+            width: Theme.actionIconSize
+            height: Theme.actionIconSize
             pathData: Theme.folderIcon
             bounds: Theme.folderIconBounds
             strokeColor: Theme.accentText
-            strokeWidth: 1.8
+            strokeWidth: Theme.actionIconStroke
         }
 
         Text {
@@ -40,18 +40,18 @@ Button {
     }
 
     background: Rectangle {
-        radius: 7
+        radius: Theme.actionRadius
         color: pill.backgroundColor
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: pill.borderColor
 
         Rectangle {
             objectName: "FocusRing"
             anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
+            anchors.margins: -Theme.focusRingGap
+            radius: parent.radius + Theme.focusRingGap
             color: "transparent"
-            border.width: 2
+            border.width: Theme.focusRingWidth
             border.color: Theme.focusRing
             visible: pill.visualFocus
         }

@@ -10,17 +10,17 @@ Button {
 
     hoverEnabled: true
     padding: 0
-    opacity: !enabled ? 0.4 : hovered ? 0.85 : 1
-    scale: down ? 0.98 : 1
+    opacity: !enabled ? Theme.disabledOpacity : hovered ? Theme.badgeButtonHoverOpacity : 1
+    scale: down ? Theme.pressedScale : 1
 
     background: Item {
         Rectangle {
             objectName: "FocusRing"
             anchors.fill: parent
-            anchors.margins: -3
-            radius: 6
+            anchors.margins: -Theme.focusRingGap
+            radius: Theme.badgeButtonRingRadius
             color: "transparent"
-            border.width: 2
+            border.width: Theme.focusRingWidth
             border.color: Theme.focusRing
             visible: badge.visualFocus
         }

@@ -4,10 +4,10 @@ import QtQuick.Layouts
 // A one-pixel rule between the rows of the options card.
 Rectangle {
     Layout.fillWidth: true
-    Layout.leftMargin: 2
-    Layout.rightMargin: 2
-    Layout.topMargin: 1
-    Layout.bottomMargin: 1
-    implicitHeight: 1
+    Layout.leftMargin: Theme.dividerInset
+    Layout.rightMargin: Theme.dividerInset
+    Layout.topMargin: Theme.dividerGap
+    Layout.bottomMargin: Theme.dividerGap
+    implicitHeight: Theme.dividerThickness
     color: Theme.divider
 }

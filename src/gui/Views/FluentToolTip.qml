@@ -5,13 +5,13 @@ import QtQuick.Controls.Basic
 ToolTip {
     id: tip
 
-    delay: 400
-    leftPadding: 9
-    rightPadding: 9
-    topPadding: 6
-    bottomPadding: 8
+    delay: Theme.toolTipDelay
+    leftPadding: Theme.toolTipPaddingH
+    rightPadding: Theme.toolTipPaddingH
+    topPadding: Theme.toolTipPaddingTop
+    bottomPadding: Theme.toolTipPaddingBottom
     font.pointSize: Theme.fontDetail
-    width: Math.min(implicitWidth, 320)
+    width: Math.min(implicitWidth, Theme.toolTipMaxWidth)
 
     contentItem: Text {
         text: tip.text
@@ -23,7 +23,7 @@ ToolTip {
     background: Rectangle {
         color: Theme.toolTip
         border.color: Theme.toolTipBorder
-        border.width: 1
-        radius: 4
+        border.width: Theme.borderWidth
+        radius: Theme.toolTipRadius
     }
 }

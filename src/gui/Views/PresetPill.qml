@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Facetry.Gui
 
-// The small buttons of the presets, shapes and output modes.
-// `active` marks the choice the view model reports as current; it wins over the
+// The small buttons of the presets, shapes and output modes, each running its view model's
+// `command`. `active` marks the choice the view model reports as current; it wins over the
 // pointer-over look. A text may be capped in width and then ends in an ellipsis.
 Button {
     id: pill
 
+    required property Command command
     property bool active: false
     property string toolTipText
     property real maximumTextWidth: -1
@@ -21,14 +23,17 @@ Button {
         : !enabled ? Theme.disabledText
         : hovered ? Theme.pillHoverText : Theme.textSecondary
 
+    enabled: pill.command.CanExecute
+    onClicked: pill.command.Execute()
+
     hoverEnabled: true
-    leftPadding: 10
-    rightPadding: 10
-    topPadding: 4.5
-    bottomPadding: 4.5
+    leftPadding: Theme.pillPaddingH
+    rightPadding: Theme.pillPaddingH
+    topPadding: Theme.pillPaddingV
+    bottomPadding: Theme.pillPaddingV
     font.pointSize: Theme.fontPill
     font.weight: Font.DemiBold
-    scale: down ? 0.98 : 1
+    scale: down ? Theme.pressedScale : 1
 
     contentItem: Item {
         implicitWidth: pill.maximumTextWidth >= 0 ? Math.min(label.implicitWidth, pill.maximumTextWidth)
@@ -48,17 +53,17 @@ Button {
     }
 
     background: Rectangle {
-        radius: 6
+        radius: Theme.pillRadius
         color: pill.backgroundColor
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: pill.borderColor
 
         Rectangle {
             anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
+            anchors.margins: -Theme.focusRingGap
+            radius: parent.radius + Theme.focusRingGap
             color: "transparent"
-            border.width: 2
+            border.width: Theme.focusRingWidth
             border.color: Theme.focusRing
             visible: pill.visualFocus
         }

@@ -1,22 +1,22 @@
 import QtQuick
 
 // One preview in the result strip: the icon frame at its display size, drawn with hard
-// pixel edges, in a frame of at least 32 by 32, and its size label underneath.
+// pixel edges, in a frame of a minimum size, and its size label underneath.
 Column {
     id: view
 
     required property QtObject item
 
-    spacing: 4
+    spacing: Theme.previewLabelSpacing
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.max(32, image.width + 10)
-        height: Math.max(32, image.height + 10)
+        width: Math.max(Theme.previewFrameMinSize, image.width + 2 * Theme.previewFramePadding)
+        height: Math.max(Theme.previewFrameMinSize, image.height + 2 * Theme.previewFramePadding)
         color: Theme.previewFrame
         border.color: Theme.previewFrameBorder
-        border.width: 1
-        radius: 6
+        border.width: Theme.borderWidth
+        radius: Theme.previewFrameRadius
 
         Image {
             id: image

@@ -6,6 +6,6 @@ Text {
     Layout.alignment: Qt.AlignVCenter
     font.pointSize: Theme.fontLabel
     font.weight: Font.Bold
-    font.letterSpacing: 0.4
+    font.letterSpacing: Theme.sectionLabelLetterSpacing
     color: Theme.textMuted
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A toggle for one output size. Resting, under the pointer,
-// checked, and checked under the pointer each have their own colours, faded over 120 ms.
+// checked, and checked under the pointer each have their own colours, faded over
+// Theme.chipFade.
 Button {
     id: chip
 
@@ -19,10 +20,10 @@ Button {
     checkable: true
     hoverEnabled: true
     padding: 0
-    implicitHeight: 30
+    implicitHeight: Theme.chipHeight
     font.pointSize: Theme.fontBody
     font.weight: Font.DemiBold
-    scale: down ? 0.98 : 1
+    scale: down ? Theme.pressedScale : 1
 
     contentItem: Text {
         text: chip.text
@@ -33,29 +34,29 @@ Button {
         elide: Text.ElideRight
 
         Behavior on color {
-            ColorAnimation { duration: 120 }
+            ColorAnimation { duration: Theme.chipFade }
         }
     }
 
     background: Rectangle {
-        radius: 7
+        radius: Theme.chipRadius
         color: chip.backgroundColor
-        border.width: 1
+        border.width: Theme.borderWidth
         border.color: chip.borderColor
 
         Behavior on color {
-            ColorAnimation { duration: 120 }
+            ColorAnimation { duration: Theme.chipFade }
         }
         Behavior on border.color {
-            ColorAnimation { duration: 120 }
+            ColorAnimation { duration: Theme.chipFade }
         }
 
         Rectangle {
             anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
+            anchors.margins: -Theme.focusRingGap
+            radius: parent.radius + Theme.focusRingGap
             color: "transparent"
-            border.width: 2
+            border.width: Theme.focusRingWidth
             border.color: Theme.focusRing
             visible: chip.visualFocus
         }

@@ -5,27 +5,35 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
-#include <QQmlComponent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QQmlEngine>
-#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 
 #include <algorithm>
-
 #include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
 #include "gui/app.h"
+#include "gui/clipboard_contents.h"
 #include "gui/drag_drop_file_extractor.h"
 #include "gui/icon_preview_item.h"
+#include "gui/layout_loader.h"
 #include "gui/main_window_view_model.h"
 #include "gui/pickers.h"
+#include "gui/window_texts.h"
 #include "resources/strings.h"
 #include "settings/settings_service.h"
 #include "shared/image_files.h"
@@ -34,9 +42,7 @@ namespace facetry {
 
 namespace {
 
-// The layout's own size (Theme.qml) and the room kept for the window's title bar and border.
-constexpr int kLayoutWidth = 480;
-constexpr int kLayoutHeight = 560;
+// Room kept for the window's title bar and border when the window is fitted to its screen.
 const QSizeF kFrameAllowance(16, 48);
 
 }  // namespace
@@ -47,9 +53,10 @@ QString Text(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
-// Starts a run of the view model. A failure that escapes the run must not end the program:
-// the window stays usable, IsProcessing returns to false and the message shows as a warning.
-void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
+// Starts a run of the view model (`start` begins it). A failure that escapes the run must not
+// end the program: the window stays usable, IsProcessing returns to false and the message shows
+// as a warning.
+void StartRun(MainWindowViewModel* viewModel, const std::function<QFuture<void>()>& start)
 {
     QPointer<MainWindowViewModel> guarded(viewModel);
     auto report = [guarded](const QString& message) {
@@ -59,12 +66,17 @@ void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
         }
     };
     try {
-        viewModel->ProcessFilesAsync(paths).onFailed(viewModel, [report](const std::exception& error) {
+        start().onFailed(viewModel, [report](const std::exception& error) {
             report(QString::fromUtf8(error.what()));
         });
     } catch (const std::exception& error) {
         report(QString::fromUtf8(error.what()));
     }
+}
+
+void StartRun(MainWindowViewModel* viewModel, const QStringList& paths)
+{
+    StartRun(viewModel, [viewModel, &paths] { return viewModel->ProcessFilesAsync(paths); });
 }
 
 }  // namespace
@@ -85,9 +97,9 @@ MainWindow::MainWindow(QQmlEngine& engine, MainWindowViewModel& viewModel, QObje
 MainWindow::~MainWindow()
 {
     delete picker_.data();  // a picker does not outlive the window it was opened over
-    if (folderPick_) {
-        folderPick_->finish();  // no result: the view model takes it as a cancel
-        folderPick_.reset();
+    if (pathPick_) {
+        pathPick_->finish();  // no result: the view model takes it as a cancel
+        pathPick_.reset();
     }
     if (window_) {
         window_->removeEventFilter(this);
@@ -101,29 +113,24 @@ void MainWindow::InitializeComponent()
     }
 
     // The fixed texts are read once, now: a window shows one language for its whole life.
-    texts_ = new QQmlPropertyMap(this);
-    for (const std::string_view name : Strings::KeyNames()) {
-        const auto text = Strings::TextByName(name);
-        texts_->insert(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                       text ? Text(*text) : QString());
-    }
-    texts_->freeze();
-
-    QQmlComponent component(&engine_, kLayoutUrl);
-    if (component.isError()) {
-        throw std::runtime_error(component.errorString().toStdString());
-    }
-    QObject* root = component.createWithInitialProperties({
-        {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel_.data())},
-        {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
-    });
-    auto* window = qobject_cast<QQuickWindow*>(root);
+    texts_ = new WindowTexts(this);
+    std::unique_ptr<QObject> root = LoadLayout(engine_, kLayoutUrl,
+                                               {
+                                                   {QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
+                                                   {QStringLiteral("viewModel"),
+                                                    QVariant::fromValue<QObject*>(viewModel_.data())},
+                                                   {QStringLiteral("texts"), QVariant::fromValue<QObject*>(texts_)},
+                                               });
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (window == nullptr) {
-        delete root;
-        throw std::runtime_error("the window layout could not be created: " + component.errorString().toStdString());
+        throw std::runtime_error("the window layout is not a window");
     }
+    root.release();
     window_.reset(window);
+    layout_ = window_->findChild<QQuickItem*>(QStringLiteral("Layout"));
+    if (layout_ == nullptr) {
+        throw std::runtime_error("the window layout has no Layout");
+    }
     dropZone_ = window_->findChild<QQuickItem*>(QStringLiteral("DropZone"));
     if (dropZone_ == nullptr) {
         throw std::runtime_error("the window layout has no DropZone");
@@ -132,24 +139,27 @@ void MainWindow::InitializeComponent()
 
 QStringList MainWindow::FilePickerFilters() const
 {
-    const auto filter = [](const std::string& label, std::initializer_list<const char*> extensions) {
-        QStringList list;
-        for (const char* extension : extensions) {
-            list.append(QString::fromLatin1(extension));
+    const auto filter = [](const std::string& label, std::span<const std::string_view> extensions) {
+        QStringList withoutDot;
+        for (const std::string_view extension : extensions) {
+            const std::string_view name = extension.substr(1);
+            withoutDot.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
         }
-        return PickerFilter(Text(label), list);
+        return PickerFilter(Text(label), withoutDot);
     };
-    QStringList supported;
-    for (const std::string_view extension : kSupportedImageExtensions) {
-        supported.append(QString::fromLatin1(extension.data() + 1, static_cast<qsizetype>(extension.size() - 1)));
-    }
+    constexpr std::string_view png[] = {".png"};
+    constexpr std::string_view jpeg[] = {".jpg", ".jpeg"};
+    constexpr std::string_view bmp[] = {".bmp"};
+    constexpr std::string_view webp[] = {".webp"};
+    constexpr std::string_view svg[] = {".svg", ".svgz"};
+    // The first entry, the one the picker starts with, offers every extension the conversion accepts.
     return {
-        PickerFilter(Text(Strings::FileTypeSupportedImages()), supported),
-        filter(Strings::FileTypePng(), {"png"}),
-        filter(Strings::FileTypeJpeg(), {"jpg", "jpeg"}),
-        filter(Strings::FileTypeBmp(), {"bmp"}),
-        filter(Strings::FileTypeWebp(), {"webp"}),
-        filter(Strings::FileTypeSvg(), {"svg", "svgz"}),
+        filter(Strings::FileTypeSupportedImages(), kSupportedImageExtensions),
+        filter(Strings::FileTypePng(), png),
+        filter(Strings::FileTypeJpeg(), jpeg),
+        filter(Strings::FileTypeBmp(), bmp),
+        filter(Strings::FileTypeWebp(), webp),
+        filter(Strings::FileTypeSvg(), svg),
     };
 }
 
@@ -166,6 +176,9 @@ void MainWindow::ConnectViewModel()
             self->ToggleLanguage();
         }
     };
+    viewModel_->RequestIconSavePathAsync = [self](const QString& suggestedPath) -> QFuture<QString> {
+        return self ? self->PickIconSavePathAsync(suggestedPath) : QtFuture::makeReadyFuture(QString());
+    };
 }
 
 // --- showing and closing ----------------------------------------------------------------
@@ -176,7 +189,7 @@ void MainWindow::Show()
         CenterOnScreen();
         centreFrameWhenShown_ = true;
     } else if (QScreen* screen = QGuiApplication::screenAt(Position() + QPoint(1, 1))) {
-        SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), screen->availableGeometry().size()));
+        SetContentScale(FitScale(LayoutSize(), screen->availableGeometry().size()));
     }
     window_->show();
     window_->requestActivate();
@@ -195,6 +208,11 @@ double MainWindow::FitScale(QSizeF logical, QSizeF available)
         return 1.0;
     }
     return std::min({1.0, width / logical.width(), height / logical.height()});
+}
+
+QSizeF MainWindow::LayoutSize() const
+{
+    return layout_->size();
 }
 
 void MainWindow::SetContentScale(double scale)
@@ -217,7 +235,7 @@ void MainWindow::CenterOnScreen()
     }
     window_->setScreen(screen);
     const QRect available = screen->availableGeometry();
-    SetContentScale(FitScale(QSizeF(kLayoutWidth, kLayoutHeight), available.size()));
+    SetContentScale(FitScale(LayoutSize(), available.size()));
     SetPosition(QPoint(available.x() + (available.width() - window_->width()) / 2,
                        available.y() + (available.height() - window_->height()) / 2));
 }
@@ -314,32 +332,57 @@ QFileDialog* MainWindow::OpenPicker() const
     return picker_.data();
 }
 
+std::optional<QFuture<QString>> MainWindow::BeginPathPick()
+{
+    if (pathPick_) {
+        return std::nullopt;  // one path picker at a time
+    }
+    pathPick_.emplace();
+    pathPick_->start();
+    return pathPick_->future();
+}
+
 QFuture<QString> MainWindow::PickFolderAsync()
 {
-    if (folderPick_) {
-        return QtFuture::makeReadyFuture(QString());  // one folder picker at a time
+    std::optional<QFuture<QString>> future = BeginPathPick();
+    if (!future) {
+        return QtFuture::makeReadyFuture(QString());
     }
-    folderPick_.emplace();
-    folderPick_->start();
-    QFuture<QString> future = folderPick_->future();
     QPointer<MainWindow> self(this);
     picker_ = OpenFolderPicker(window_.get(), Text(Strings::SelectFolderDialogTitle()), [self](const QUrl& folder) {
         if (self) {
-            self->OnFolderPicked(folder);
+            self->OnPathPicked(folder);
         }
     });
-    return future;
+    return *future;
 }
 
-void MainWindow::OnFolderPicked(const QUrl& folder)
+QFuture<QString> MainWindow::PickIconSavePathAsync(const QString& suggestedPath)
 {
-    if (!folderPick_) {
+    std::optional<QFuture<QString>> future = BeginPathPick();
+    if (!future) {
+        return QtFuture::makeReadyFuture(QString());
+    }
+    QPointer<MainWindow> self(this);
+    picker_ = OpenIconSavePicker(window_.get(), Text(Strings::SavePastedIconTitle()),
+                                 PickerFilter(Text(Strings::FileTypeIco()), {QStringLiteral("ico")}), suggestedPath,
+                                 [self](const QUrl& file) {
+                                     if (self) {
+                                         self->OnPathPicked(file);
+                                     }
+                                 });
+    return *future;
+}
+
+void MainWindow::OnPathPicked(const QUrl& chosen)
+{
+    if (!pathPick_) {
         return;
     }
-    // A folder without a local path (a virtual location) counts as a cancel.
-    folderPick_->addResult(folder.isLocalFile() ? folder.toLocalFile() : QString());
-    folderPick_->finish();
-    folderPick_.reset();
+    // A choice without a local path (a virtual location) counts as a cancel.
+    pathPick_->addResult(chosen.isLocalFile() ? chosen.toLocalFile() : QString());
+    pathPick_->finish();
+    pathPick_.reset();
 }
 
 void MainWindow::OnDropZonePointerPressed(int button)
@@ -434,7 +477,7 @@ void MainWindow::OnDrop(QDropEvent* event)
     }
     QStringList paths;
     try {
-        paths = DragDropFileExtractor::ExtractFilePathsAsync(event);
+        paths = DragDropFileExtractor::ExtractFilePaths(event);
     } catch (const std::exception& error) {
         viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), QString::fromUtf8(error.what()));
         return;
@@ -446,10 +489,46 @@ void MainWindow::OnDrop(QDropEvent* event)
     StartRun(viewModel, paths);
 }
 
+// --- paste ----------------------------------------------------------------------------
+
+void MainWindow::Paste()
+{
+    MainWindowViewModel* viewModel = ViewModel();
+    if (viewModel == nullptr || viewModel->IsProcessing() || pathPick_) {
+        return;
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QStringList paths;
+    std::optional<QImage> picture;
+    try {
+        if (data != nullptr) {
+            paths = ClipboardFilePaths(*data);
+            if (paths.isEmpty()) {
+                picture = ClipboardPicture(*data);
+            }
+        }
+    } catch (const std::exception& error) {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!paths.isEmpty()) {
+        StartRun(viewModel, paths);
+    } else if (picture) {
+        StartRun(viewModel, [viewModel, &picture] { return viewModel->ProcessPastedPictureAsync(*picture); });
+    } else {
+        viewModel->SetWarningState(Text(Strings::NoFilesFoundTitle()), Text(Strings::NoFilesFoundDetail()));
+    }
+}
+
 // --- keys -----------------------------------------------------------------------------
 
 bool MainWindow::OnKeyDown(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        Paste();
+        return true;
+    }
     const bool languageKey = event->key() == Qt::Key_F2 ||
                              (event->key() == Qt::Key_L && event->modifiers().testFlag(Qt::ControlModifier));
     if (!languageKey) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The one window of the program. The layout lives in MainWindow.qml; this class loads it
-// with its data context (a MainWindowViewModel) as a required property, and holds the
-// window's input handlers: drag and drop, the click on the drop zone, the pickers and the
-// language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
+// with its data context (a MainWindowViewModel) and its fixed texts (WindowTexts) as required
+// properties, and holds the window's input handlers: drag and drop, the click on the drop
+// zone, the pickers and the language keys. It opens the pickers (gui/pickers.h) over its window and tells the layout
 // about a drag through the DragOver property. When the window closes it disposes its data
 // context and deletes itself later.
 
@@ -26,13 +26,13 @@ class QDropEvent;
 class QFileDialog;
 class QKeyEvent;
 class QQmlEngine;
-class QQmlPropertyMap;
 class QQuickItem;
 class QQuickWindow;
 
 namespace facetry {
 
 class MainWindowViewModel;
+class WindowTexts;
 
 class MainWindow : public QObject {
     Q_OBJECT
@@ -68,6 +68,8 @@ public:
     // How far a layout of `logical` size (plus room for the window's frame) must shrink to fit
     // in `available`; 1 when it fits as it is.
     static double FitScale(QSizeF logical, QSizeF available);
+    // The layout's own size, before the window's scale (Theme.qml defines it).
+    QSizeF LayoutSize() const;
     double ContentScale() const { return contentScale_; }
     void SetContentScale(double scale);
     void SetStartupLocationManual() { manualStartupLocation_ = true; }
@@ -79,6 +81,9 @@ public:
 
     // Shows the folder picker; the result is the chosen local path, empty when cancelled.
     QFuture<QString> PickFolderAsync();
+    // Shows the picker that asks where a pasted picture's icon goes, offering `suggestedPath`;
+    // the result is the chosen local path, empty when cancelled.
+    QFuture<QString> PickIconSavePathAsync(const QString& suggestedPath);
     bool IsFilePickerOpen() const { return filePickerOpen_; }
     // The picker on screen, file or folder; null when none is.
     QFileDialog* OpenPicker() const;
@@ -93,9 +98,15 @@ public:
     // press has been delivered.
     Q_INVOKABLE void OnDropZonePointerPressed(int button);
 
+    // Pastes what the clipboard holds (Ctrl+V, or Paste in the drop zone's menu): files and
+    // folders it names go as a drop does, with the same messages; else a picture it holds is
+    // converted into an icon whose name and folder the user chooses; else the drop's warning.
+    // Nothing while a conversion runs.
+    Q_INVOKABLE void Paste();
+
     // Called when the pickers close, with what was chosen (nothing when cancelled).
     void OnFilesPicked(const QList<QUrl>& files);
-    void OnFolderPicked(const QUrl& folder);
+    void OnPathPicked(const QUrl& chosen);
 
 signals:
     void Closed();
@@ -113,13 +124,16 @@ private:
     void CentreFrame();
     QStringList FilePickerFilters() const;
     void OpenFilePicker();
+    // The future a path picker answers through OnPathPicked; none while one is open already.
+    std::optional<QFuture<QString>> BeginPathPick();
 
     QQmlEngine& engine_;
-    QQmlPropertyMap* texts_ = nullptr;
+    WindowTexts* texts_ = nullptr;
     std::unique_ptr<QQuickWindow> window_;
+    QQuickItem* layout_ = nullptr;
     QQuickItem* dropZone_ = nullptr;
     QPointer<MainWindowViewModel> viewModel_;
-    std::optional<QPromise<QString>> folderPick_;
+    std::optional<QPromise<QString>> pathPick_;
     QPointer<QFileDialog> picker_;
     bool filePickerOpen_ = false;
     bool manualStartupLocation_ = false;
