@@ -1,9 +1,9 @@
 import QtQuick
 
 // The large panel that takes drops and clicks. The window sets `dragOver` while a drag
-// hovers over it; that look wins over the pointer-over look. Colour changes fade over
-// Theme.dropZoneFade. While `busy` (a conversion runs) the zone takes no clicks or drops, so it shows
-// no pointer-over look. Children are laid out above the click area, so a button inside the
+// hovers over it; that look wins over the pointer-over look. Colour changes fade (over
+// Theme.dropZoneFade). While `busy` (a conversion runs) the zone takes no clicks or drops, so
+// it shows no pointer-over look. Children are laid out above the click area, so a button inside the
 // zone keeps its own clicks.
 Rectangle {
     id: zone
