@@ -194,6 +194,7 @@ public:
     // well-formed or the file ends first. Declarations are passed over without being judged.
     std::optional<std::string> FirstElementName()
     {
+        judged_ = false;
         try {
             SkipByteOrderMark();
             while (true) {
@@ -204,9 +205,9 @@ public:
                 if (Ahead("<!--")) {
                     Comment();
                 } else if (Ahead("<?")) {
-                    ProcessingInstruction(false);
+                    ProcessingInstruction();
                 } else if (Ahead("<!DOCTYPE")) {
-                    SkipDocumentType();
+                    DocumentType();
                 } else {
                     ++pos_;
                     const std::string name = Name();
@@ -229,7 +230,7 @@ public:
             } else if (Ahead("<![CDATA[")) {
                 CharacterData();
             } else if (Ahead("<?")) {
-                ProcessingInstruction(true);
+                ProcessingInstruction();
             } else if (Ahead("<!DOCTYPE")) {
                 DocumentType();
             } else if (Ahead("</")) {
@@ -351,8 +352,8 @@ private:
         pos_ = end + 3;
     }
 
-    // `judged`: the XML declaration's encoding and style-sheet links are checked.
-    void ProcessingInstruction(bool judged)
+    // When judged, the XML declaration's encoding and style-sheet links are checked.
+    void ProcessingInstruction()
     {
         const std::size_t start = pos_;
         pos_ += 2;
@@ -363,7 +364,7 @@ private:
         }
         const std::string_view body = Slice(pos_, end);
         pos_ = end + 2;
-        if (!judged) {
+        if (!judged_) {
             return;
         }
         const std::string lower = AsciiLower(target);
@@ -398,33 +399,6 @@ private:
                                                                 Quoted(encoding) +
                                                                 ", which the program does not read; save it as UTF-8.");
         }
-    }
-
-    // Passes over a document type declaration, its internal subset included, judging nothing.
-    void SkipDocumentType()
-    {
-        pos_ += 9;
-        int brackets = 0;
-        while (!AtEnd()) {
-            const std::uint8_t c = Peek();
-            if (c == '"' || c == '\'') {
-                Literal("in the document type");
-                continue;
-            }
-            if (Ahead("<!--")) {
-                Comment();
-                continue;
-            }
-            ++pos_;
-            if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
-            } else if (c == '>' && brackets <= 0) {
-                return;
-            }
-        }
-        Damaged("the document type is not closed");
     }
 
     void DocumentType()
@@ -473,6 +447,8 @@ private:
             }
             if (Ahead("<!--")) {
                 Comment();
+            } else if (!judged_) {
+                PassOverDeclaration();
             } else if (Ahead("<!ENTITY")) {
                 EntityDeclaration();
             } else if (Peek() == '%') {
@@ -486,6 +462,20 @@ private:
             } else {
                 Damaged("unexpected text in the document type");
             }
+        }
+    }
+
+    // One declaration of the internal subset, whatever it declares, while only the format is told.
+    void PassOverDeclaration()
+    {
+        if (Peek() == '%') {
+            pos_ = std::min(Find(";", pos_) + 1, bytes_.size());
+        } else if (Ahead("<?")) {
+            ProcessingInstruction();
+        } else if (Ahead("<!")) {
+            SkipMarkupDeclaration();
+        } else {
+            Damaged("unexpected text in the document type");
         }
     }
 
@@ -746,6 +736,7 @@ private:
     bool sawRoot_ = false;
     bool rootClosed_ = false;
     bool sawDocumentType_ = false;
+    bool judged_ = true;  // false while only the format is told: declarations are passed over
 };
 
 }  // namespace

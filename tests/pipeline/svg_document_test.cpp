@@ -58,6 +58,8 @@ TEST(SvgDocument, TheStartOfTheFileTellsAnSvgDocument)
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<svg>", true},
         {"\n\t <!-- made by hand -->\n<?editor x?><svg ", true},
         {"<?xml version=\"1.0\"?>" + doctype + "<!-- -->\n<svg>", true},
+        // Brackets inside declarations neither open nor close the internal subset.
+        {"<!DOCTYPE svg [<!ELEMENT svg (g[)> <!ENTITY a \"]>\"> %p; <?pi ]?>]><svg/>", true},
         {"", false},
         {"svg", false},
         {"<html><svg/></html>", false},
