@@ -58,6 +58,16 @@ int Fail(int code, std::string_view message)
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, beneath the text of a drawing, keeps its configuration for the life of the process
+// and frees none of it at exit; the renderer ends right after drawing, so that is no leak of its
+// own. Told to the leak checker of a sanitized build.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     std::uint32_t side = 0;
@@ -70,8 +80,9 @@ int main(int argc, char** argv)
     // Past the soft processor limit the system ends the process (SIGXCPU), one second later
     // for certain (SIGKILL); no core file is written either way.
     const std::uint64_t canvasBytes = std::uint64_t{side} * side * 4;
+    const std::uint64_t dataBytes = kDrawingRendererMemoryBytes + 2 * canvasBytes;
     if (!Limit(RLIMIT_CORE, 0, 0) || !Limit(RLIMIT_CPU, seconds, seconds + 1) ||
-        !Limit(RLIMIT_DATA, kDrawingRendererMemoryBytes + 2 * canvasBytes, kDrawingRendererMemoryBytes + 2 * canvasBytes)) {
+        (!kAddressSanitizerBuild && !Limit(RLIMIT_DATA, dataBytes, dataBytes))) {
         return Fail(kRendererExitUsage, "The drawing renderer could not limit itself.");
     }
 

@@ -14,6 +14,7 @@
 #include "engine/icon_sizes.h"
 #include "engine/source_decoder.h"
 #include "engine/svg_drawing.h"
+#include "engine/svg_renderer_protocol.h"
 #include "support/test_images.h"
 
 namespace facetry::test {
@@ -134,6 +135,9 @@ TEST_F(SvgConversionTest, ADrawingThatTakesTooLongIsStoppedAtItsProcessorTime)
 
 TEST_F(SvgConversionTest, ADrawingThatNeedsTooMuchMemoryIsStopped)
 {
+    if (kAddressSanitizerBuild) {
+        GTEST_SKIP() << "a sanitized renderer runs without its data limit";
+    }
     // Every group with an opacity of its own is drawn on a canvas of its own, all held at once:
     // 200 of them on a 4096-pixel side would take 12.5 GiB.
     std::string document = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">";

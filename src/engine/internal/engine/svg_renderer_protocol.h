@@ -23,6 +23,21 @@ inline constexpr std::uint32_t kMaxDrawingSide = 4096;
 // canvas of the largest side; beyond it allocations fail and it stops.
 inline constexpr std::uint64_t kDrawingRendererMemoryBytes = std::uint64_t{1} << 30;
 
+// Whether this build checks its memory with AddressSanitizer, which reserves terabytes of
+// address space for its shadow as the process starts: no data limit leaves it room, so a
+// sanitized renderer runs without one (the limit is held by the ordinary build and its tests).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizerBuild = true;
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+
 // Exit codes beyond 0 (the pixels were written).
 inline constexpr int kRendererExitUsage = 64;
 inline constexpr int kRendererExitDamaged = 65;   // librsvg could not read or draw the document
