@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -179,6 +180,7 @@ ChildRun RunChildProcess(const std::filesystem::path& program, const std::vector
     }
     int status = 0;
     bool reaped = false;
+    int exitWaitMilliseconds = 1;  // a process that closed its output is usually gone at once
     for (;;) {
         if ((keepGoing && !keepGoing()) || std::chrono::steady_clock::now() > deadline || run.OutputOverLimit) {
             run.Abandoned = true;
@@ -192,7 +194,8 @@ ChildRun RunChildProcess(const std::filesystem::path& program, const std::vector
                 reaped = ended == child;
                 break;
             }
-            ::poll(nullptr, 0, kPollMilliseconds);
+            ::poll(nullptr, 0, exitWaitMilliseconds);
+            exitWaitMilliseconds = std::min(2 * exitWaitMilliseconds, kPollMilliseconds);
             continue;
         }
         std::array<pollfd, 3> watched{};
