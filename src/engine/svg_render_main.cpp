@@ -58,7 +58,7 @@ int Fail(int code, std::string_view message)
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FACETRY_ADDRESS_SANITIZER
 // fontconfig, beneath the text of a drawing, keeps its configuration for the life of the process
 // and frees none of it at exit; the renderer ends right after drawing, so that is no leak of its
 // own. Told to the leak checker of a sanitized build.

@@ -27,13 +27,14 @@ inline constexpr std::uint64_t kDrawingRendererMemoryBytes = std::uint64_t{1} <<
 // address space for its shadow as the process starts: no data limit leaves it room, so a
 // sanitized renderer runs without one (the limit is held by the ordinary build and its tests).
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizerBuild = true;
+#define FACETRY_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizerBuild = true;
-#else
-inline constexpr bool kAddressSanitizerBuild = false;
+#define FACETRY_ADDRESS_SANITIZER 1
 #endif
+#endif
+#ifdef FACETRY_ADDRESS_SANITIZER
+inline constexpr bool kAddressSanitizerBuild = true;
 #else
 inline constexpr bool kAddressSanitizerBuild = false;
 #endif
