@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "engine/conversion_progress.h"
 #include "engine/file_error.h"
 #include "engine/ico_layout.h"
+#include "engine/icon_bitmap_entry.h"
 #include "engine/icon_file.h"
 #include "engine/icon_png_entry.h"
 #include "engine/icon_sizes.h"
@@ -61,29 +61,28 @@ void PadToSquare(Magick::Image& image)
     image.repage();
 }
 
-// The planes have the master's dimensions, so they tell whether a size is the master's own.
-bool IsExactCopySize(const SourceOklabImage& planes, std::uint32_t size)
-{
-    return planes.Width == static_cast<std::int64_t>(size) && planes.Height == static_cast<std::int64_t>(size);
-}
-
-// One size x size frame from the normalised, bled master image and its planes: the master
-// itself at its own size, the crisp engine up to 24 px, the high-resolution engine above,
-// the upscaler for sizes larger than the source. The engines read only the planes, so the
-// master is read only for its own size (it may be empty when no size equals it).
-Magick::Image CreateTierOptimizedFrame(const Magick::Image& master, const SourceOklabImage& planes,
-                                       std::uint32_t size)
+// One size x size frame's pixels from the planes of the normalised, bled master: the crisp
+// engine up to 24 px, the high-resolution engine above, the upscaler for sizes larger than the
+// source. (A frame of the master's own size is the master's pixels, which the caller holds.)
+RgbaBuffer RenderTierOptimizedFrame(const SourceOklabImage& planes, std::uint32_t size)
 {
     const auto width = static_cast<std::uint32_t>(planes.Width);
     const auto height = static_cast<std::uint32_t>(planes.Height);
-    if (IsExactCopySize(planes, size)) {
-        return master;  // Magick++ copies on write: the frame never changes the master
-    }
     if (width >= size && height >= size) {
-        return CreateImageFromRgbaBuffer(size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size)
-                                                                   : RenderHighResOklabPixels(planes, size));
+        return size <= kLargestCrispSize ? RenderCrispArtisanPixels(planes, size) : RenderHighResOklabPixels(planes, size);
     }
-    return CreateImageFromRgbaBuffer(RenderUpscaledPixels(planes, size));
+    return RenderUpscaledPixels(planes, size);
+}
+
+// One frame's entry data: a PNG stream at 256 px, a bitmap below. Every frame, the one copied
+// from the master too, is a new sRGB image to the icon: no gAMA chunk, no resolution.
+std::vector<std::uint8_t> EncodeFrameEntry(std::span<const std::uint8_t> rgba, std::uint32_t size)
+{
+    constexpr double kSrgbGamma = 1.0 / 2.2;
+    if (size == kPngEntrySize) {
+        return EncodeIconPngEntry(rgba, size, kSrgbGamma);
+    }
+    return EncodeIconBitmapEntry(rgba, size);
 }
 
 // The rough costs of the parts of the reading and preparing stages, in hundredths of a second
@@ -201,7 +200,7 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
         PadToSquare(master);
     }
 
-    // The master is needed again only when one size is its own: that frame is a copy of it.
+    // A frame of the master's own size is a copy of its pixels once bled.
     const std::size_t width = master.columns();
     const std::size_t height = master.rows();
     const bool needsMasterCopy = std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) {
@@ -211,69 +210,47 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     UninitializedVector<std::uint8_t> bled(width * height * 4);  // the export writes every byte
     preparing.Begin(exportPart);
     ExportRgbaBuffer(master, bled, CountRows(preparing, exportPart, height, rows, tracker));
-    if (!needsMasterCopy) {
-        // The 16-bit pixels go before the planes are made; the frames read only the planes.
-        master = Magick::Image();
-    }
+    // The 16-bit pixels go before the planes are made; the frames read only the planes.
+    master = Magick::Image();
     preparing.Begin(exportPart + 1);
     BleedTransparentColors(bled, width, height);
     tracker.ThrowIfStopRequested();
     preparing.Begin(exportPart + 2);
     SourceOklabImage planes;
     ConvertRgbaToPlanes(bled, width, height, planes, CountRows(preparing, exportPart + 2, height, rows, tracker));
-    if (needsMasterCopy) {
-        // Only a frame copied from the master shows these colours; larger masters skip the write-back.
-        ApplyRgbaBufferToImage(bled, master);
+    if (!needsMasterCopy) {
+        bled = UninitializedVector<std::uint8_t>();
     }
-    bled = UninitializedVector<std::uint8_t>();
     preparing.Finish();
     tracker.ThrowIfStopRequested();
 
-    // The frames are independent: each is made concurrently by the one dispatch, then listed in
-    // order. The 256 px frame, stored as PNG, is also compressed there, beside the others.
-    std::vector<Magick::Image> rendered(sizes.size());
-    std::vector<std::uint8_t> pngEntry;
+    // The frames are independent: each is made and encoded concurrently by the one dispatch,
+    // then listed in order.
+    std::vector<std::vector<std::uint8_t>> encoded(sizes.size());
     std::mutex progressLock;
     std::size_t framesDone = 0;
     tracker.Report(ConversionStage::Rendering, 0, sizes.size());
     ParallelFor(sizes.size(), [&](std::size_t i) {
         tracker.ThrowIfStopRequested();
-        rendered[i] = CreateTierOptimizedFrame(master, planes, sizes[i]);
-        EnsureSrgbRgba8(rendered[i]);
-        if (sizes[i] == kPngEntrySize) {
-            std::vector<std::uint8_t> rgba(std::size_t{kPngEntrySize} * kPngEntrySize * 4);
-            ExportRgbaBuffer(rendered[i], rgba);
-            pngEntry = EncodeIconPngEntry(rgba, kPngEntrySize, rendered[i].gamma());
-            rendered[i] = Magick::Image();
+        const std::uint32_t size = sizes[i];
+        if (width == size && height == size) {
+            encoded[i] = EncodeFrameEntry(bled, size);
+        } else {
+            encoded[i] = EncodeFrameEntry(RenderTierOptimizedFrame(planes, size).Pixels, size);
         }
         const std::lock_guard<std::mutex> hold(progressLock);
         tracker.Report(ConversionStage::Rendering, ++framesDone, sizes.size());
     });
     planes = SourceOklabImage();
-    master = Magick::Image();
+    bled = UninitializedVector<std::uint8_t>();
 
-    // The bitmaps go through the image library's icon writer; the PNG entry joins them after.
-    std::vector<std::uint8_t> icon;
-    std::list<Magick::Image> frames;
-    for (Magick::Image& frame : rendered) {
-        if (frame.isValid()) {
-            frame.magick("ICO");
-            frames.push_back(std::move(frame));
-        }
-    }
-    rendered.clear();
-    if (!frames.empty()) {
-        Magick::Blob encoded;
-        Magick::writeImages(frames.begin(), frames.end(), &encoded, true);
-        frames.clear();
-        const auto* data = static_cast<const std::uint8_t*>(encoded.data());
-        icon.assign(data, data + encoded.length());
-    }
-    if (!pngEntry.empty()) {
-        icon = AppendPngEntry(icon, pngEntry);
+    std::vector<IcoEntryData> entries;
+    entries.reserve(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        entries.push_back({sizes[i], encoded[i]});
     }
     // Same directory, same entry bytes; the PNG entry's data moves ahead (engine/ico_layout.h).
-    icon = StorePngEntriesEarly(icon);
+    const std::vector<std::uint8_t> icon = StorePngEntriesEarly(ComposeIcon(entries));
     tracker.ThrowIfStopRequested();
     // A stop requested while the icon goes to the disk still keeps it from being named.
     IconDestination watched = destination;

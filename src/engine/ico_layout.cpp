@@ -33,7 +33,7 @@ void WriteLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::
 
 [[noreturn]] void Malformed(const char* what)
 {
-    throw std::runtime_error(std::string("The icon written by the image library is malformed: ") + what + ".");
+    throw std::runtime_error(std::string("The icon being written is malformed: ") + what + ".");
 }
 
 std::size_t DirectoryEnd(std::size_t count)
@@ -88,27 +88,36 @@ std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico)
     return spans;
 }
 
-std::vector<std::uint8_t> AppendPngEntry(std::span<const std::uint8_t> ico, std::span<const std::uint8_t> png)
+std::vector<std::uint8_t> ComposeIcon(std::span<const IcoEntryData> entries)
 {
-    const std::vector<IcoEntrySpan> spans = ico.empty() ? std::vector<IcoEntrySpan>() : ReadIcoEntrySpans(ico);
-    const std::size_t count = spans.size() + 1;
+    constexpr std::size_t kMaxEntries = 0xFFFF;
+    constexpr std::uint32_t kLargestSide = 256;
+    if (entries.empty() || entries.size() > kMaxEntries) {
+        throw std::invalid_argument("An icon holds 1 to 65535 entries.");
+    }
+    const std::size_t count = entries.size();
+    std::size_t length = DirectoryEnd(count);
+    for (const IcoEntryData& entry : entries) {
+        if (entry.Side == 0 || entry.Side > kLargestSide || entry.Bytes.empty()) {
+            throw std::invalid_argument("An icon entry is 1 to 256 pixels square and holds data.");
+        }
+        length += entry.Bytes.size();
+    }
     std::vector<std::uint8_t> result(DirectoryEnd(count), 0);
+    result.reserve(length);
     result[2] = static_cast<std::uint8_t>(kIconType);
     result[4] = static_cast<std::uint8_t>(count & 0xFF);
     result[5] = static_cast<std::uint8_t>(count >> 8);
-    if (!spans.empty()) {
-        std::copy(ico.begin() + kHeaderLength, ico.begin() + static_cast<std::ptrdiff_t>(DirectoryEnd(spans.size())),
-                  result.begin() + kHeaderLength);
-    }
-    const std::size_t added = DirectoryEnd(spans.size());
-    result[added + 4] = 1;   // planes
-    result[added + 6] = 32;  // bits a pixel
-    WriteLittleEndian32(result, added + kEntryLengthField, static_cast<std::uint32_t>(png.size()));
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t field = kHeaderLength + i * kDirectoryEntryLength;
-        const auto data = i < spans.size() ? ico.subspan(spans[i].Offset, spans[i].Length) : png;
+        const IcoEntryData& entry = entries[i];
+        result[field] = static_cast<std::uint8_t>(entry.Side & 0xFF);  // 256 is written 0
+        result[field + 1] = static_cast<std::uint8_t>(entry.Side & 0xFF);
+        result[field + 4] = 1;   // planes
+        result[field + 6] = 32;  // bits a pixel
+        WriteLittleEndian32(result, field + kEntryLengthField, static_cast<std::uint32_t>(entry.Bytes.size()));
         WriteLittleEndian32(result, field + kEntryOffsetField, static_cast<std::uint32_t>(result.size()));
-        result.insert(result.end(), data.begin(), data.end());
+        result.insert(result.end(), entry.Bytes.begin(), entry.Bytes.end());
     }
     return result;
 }

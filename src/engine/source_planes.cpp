@@ -23,11 +23,6 @@ constexpr int kMaxBleedPasses = 8;
 constexpr std::size_t kRowsPerItem = 16;
 
 // Fully transparent black. In this ImageMagick the fourth Color component is the opacity.
-Magick::Color TransparentBlack()
-{
-    using MagickCore::Quantum;
-    return Magick::Color(0, 0, 0, QuantumRange);
-}
 
 // Carries what a RowsDone callback threw past the export's own failure message.
 struct RowsDoneStopped {
@@ -317,41 +312,6 @@ void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height,
         Magick::throwExceptionExplicit(MagickCore::CacheError, "Unable to fill the pixel cache");
     }
     image.replaceImage(made);
-}
-
-void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image)
-{
-    const std::size_t width = image.columns();
-    const std::size_t height = image.rows();
-    // The library reads width * height * 4 bytes whatever the buffer holds, so a short buffer is
-    // refused here instead of being read past its end.
-    if (rgba.size() < width * height * 4) {
-        throw std::invalid_argument("RGBA buffer is smaller than the image.");
-    }
-    ReadRgbaPixels(image, width, height, rgba.data());
-    EnsureSrgbRgba8(image);
-}
-
-Magick::Image CreateImageFromRgbaBuffer(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                        std::uint32_t height)
-{
-    if (rgba.size() < static_cast<std::size_t>(width) * height * 4) {
-        throw std::invalid_argument("RGBA buffer is smaller than the image.");
-    }
-    // The options a blank canvas of that size would have left (they go with the image to its
-    // writer); the pixels are made straight from the buffer, without painting a canvas first.
-    Magick::Image image;
-    image.size(Magick::Geometry(width, height));
-    image.backgroundColor(TransparentBlack());
-    ReadRgbaPixels(image, width, height, rgba.data());
-    EnsureSrgbRgba8(image);
-    return image;
-}
-
-Magick::Image CreateImageFromRgbaBuffer(const RgbaBuffer& buffer)
-{
-    return CreateImageFromRgbaBuffer(buffer.Pixels, static_cast<std::uint32_t>(buffer.Width),
-                                     static_cast<std::uint32_t>(buffer.Height));
 }
 
 }  // namespace facetry

@@ -150,56 +150,6 @@ std::vector<std::uint8_t> Export(Magick::Image& image)
     return out;
 }
 
-TEST(SourceImage, CreateFromBufferRoundTripsEveryByte)
-{
-    std::vector<std::uint8_t> rgba(5 * 3 * 4);
-    for (std::size_t i = 0; i < rgba.size(); ++i) {
-        rgba[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    }
-    Magick::Image image = CreateImageFromRgbaBuffer(rgba, 5, 3);
-    EXPECT_EQ(image.columns(), 5u);
-    EXPECT_EQ(image.rows(), 3u);
-    EXPECT_TRUE(image.matte());
-    EXPECT_EQ(image.depth(), 8u);
-    EXPECT_EQ(image.colorSpace(), Magick::sRGBColorspace);
-    EXPECT_EQ(Export(image), rgba);
-}
-
-// The image is made straight from the buffer, not painted over a blank canvas as it once was;
-// what the image library writes of it must not tell the two apart, in an icon (its bitmap and its
-// PNG entries) or as a PNG of its own.
-TEST(SourceImage, CreateFromBufferWritesWhatAPaintedCanvasWrites)
-{
-    using MagickCore::Quantum;
-    for (const int side : {1, 7, 48, 256}) {
-        const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(side, side, static_cast<std::uint32_t>(side));
-        Magick::Image painted(Magick::Geometry(static_cast<std::size_t>(side), static_cast<std::size_t>(side)),
-                              Magick::Color(0, 0, 0, QuantumRange));
-        painted.backgroundColor(Magick::Color(0, 0, 0, QuantumRange));
-        EnsureSrgbRgba8(painted);
-        ApplyRgbaBufferToImage(rgba, painted);
-        Magick::Image made = CreateImageFromRgbaBuffer(rgba, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side));
-        for (const char* format : {"ICO", "PNG"}) {
-            Magick::Image a = painted;
-            Magick::Image b = made;
-            Magick::Blob blobA, blobB;
-            a.magick(format);
-            b.magick(format);
-            a.defineValue("png", "format", "png32");
-            b.defineValue("png", "format", "png32");
-            a.write(&blobA);
-            b.write(&blobB);
-            ASSERT_EQ(blobA.length(), blobB.length()) << side << " " << format;
-            EXPECT_EQ(std::memcmp(blobA.data(), blobB.data(), blobA.length()), 0) << side << " " << format;
-        }
-    }
-}
-
-TEST(SourceImage, CreateFromAShortBufferIsRefused)
-{
-    EXPECT_THROW(CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(2 * 2 * 4 - 1, 255), 2, 2), std::invalid_argument);
-}
-
 // Pixels the image library cannot hold (here a row wider than it accepts; in a conversion, a
 // pixel cache that no longer fits in memory or on disk) are its exception, not the end of the
 // process: Magick++'s own read of raw pixels stops on an assertion inside the library.
@@ -207,7 +157,7 @@ TEST(SourceImage, PixelsTheLibraryCannotHoldAreAnException)
 {
     test::EnsureMagick();
     const std::vector<std::uint8_t> row(20000 * 4, 0x80);
-    Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(4, 0xFF), 1, 1);
+    Magick::Image image = test::ImageFromRgba(std::vector<std::uint8_t>(4, 0xFF), 1, 1);
 
     EXPECT_THROW(ReadRgbaPixels(image, 20000, 1, row.data()), Magick::Error);
     EXPECT_EQ(image.columns(), 1u);
@@ -239,7 +189,7 @@ TEST(SourceImage, EnsureTurnsGreyIntoSrgb)
 }
 
 // The master's preparation as the conversion makes it: its pixels exported, bled and turned
-// into planes, and the bled buffer written back.
+// into planes, the image itself untouched.
 TEST(SourceImage, ExportedPixelsAreBledIntoPlanesWithoutChangingTheImage)
 {
     // Left half opaque red, right half clear green.
@@ -251,7 +201,7 @@ TEST(SourceImage, ExportedPixelsAreBledIntoPlanesWithoutChangingTheImage)
             rgba.insert(rgba.end(), px.begin(), px.end());
         }
     }
-    Magick::Image image = CreateImageFromRgbaBuffer(rgba, 4, 4);
+    Magick::Image image = test::ImageFromRgba(rgba, 4, 4);
     std::vector<std::uint8_t> bled(rgba.size());
     ExportRgbaBuffer(image, bled);
     EXPECT_EQ(bled, rgba);
@@ -271,16 +221,13 @@ TEST(SourceImage, ExportedPixelsAreBledIntoPlanesWithoutChangingTheImage)
     EXPECT_EQ(planes.L[3], L);
     EXPECT_EQ(planes.Alpha[3], 0.0f);
     EXPECT_EQ(planes.Alpha[0], 1.0f);
-
-    ApplyRgbaBufferToImage(bled, image);
-    EXPECT_EQ(Export(image), bled);
 }
 
 TEST(SourceImage, ExportOfALargeImageIsThePlainExport)
 {
     const int width = 333, height = 257;  // several export bands, the last one short
     const std::vector<std::uint8_t> rgba = test::MakeNoiseRgba(width, height, 8);
-    Magick::Image image = CreateImageFromRgbaBuffer(rgba, width, height);
+    Magick::Image image = test::ImageFromRgba(rgba, width, height);
     std::vector<std::uint8_t> exported(rgba.size());
     ExportRgbaBuffer(image, exported);
     std::vector<std::uint8_t> expected = Export(image);
@@ -313,7 +260,7 @@ TEST(SourceImage, AnExportOverTheLibrarysBoundsFailsAsTooLarge)
     test::EnsureMagick();
     // No room in memory: the pixels go to a cache file.
     MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, 0);
-    const Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64);
+    const Magick::Image image = test::ImageFromRgba(std::vector<std::uint8_t>(64 * 64 * 4, 200), 64, 64);
     ApplyImageLibraryLimits();
     const std::string cache = MagickCore::GetPixelCacheFilename(image.constImage());
     ASSERT_FALSE(cache.empty());
@@ -327,12 +274,6 @@ TEST(SourceImage, AnExportOverTheLibrarysBoundsFailsAsTooLarge)
         EXPECT_EQ(e.Kind(), FailureKind::TooLarge);
         EXPECT_STREQ(e.what(), kOverResourceLimitsMessage);
     }
-}
-
-TEST(SourceImage, ShortBufferIsRefused)
-{
-    Magick::Image image = CreateImageFromRgbaBuffer(std::vector<std::uint8_t>(2 * 2 * 4, 255), 2, 2);
-    EXPECT_THROW(ApplyRgbaBufferToImage(std::vector<std::uint8_t>(15, 0), image), std::invalid_argument);
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(IcoBuilderTest, OnePixelPicturesArePaddedOrMaskedInEveryShape)
                 rgba.push_back(channel);
             }
         }
-        CreateImageFromRgbaBuffer(rgba, width, height).write("PNG32:" + Path(name).string());
+        test::ImageFromRgba(rgba, width, height).write("PNG32:" + Path(name).string());
         return Path(name);
     };
     const auto iconBytes = [&](const fs::path& input, IconShape shape) {
@@ -500,7 +500,7 @@ TEST_F(IcoBuilderTest, WrittenFramesAreTheEnginesOwnOutput)
             std::copy(rgba.begin(), rgba.end(), picture.Pixels.begin() + 4 * (y * 100 + x));
         }
     }
-    Magick::Image source = CreateImageFromRgbaBuffer(picture);
+    Magick::Image source = test::ImageFromRgba(picture);
     source.write("PNG32:" + Path("source.png").string());
 
     // The engines' input, made as the pipeline makes it.

@@ -195,6 +195,25 @@ std::vector<std::uint8_t> MakeUniformRgba(int width, int height, std::uint8_t r,
     return out;
 }
 
+Magick::Image ImageFromRgba(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height)
+{
+    using MagickCore::Quantum;
+    if (rgba.size() < static_cast<std::size_t>(width) * height * 4) {
+        throw std::invalid_argument("RGBA buffer is smaller than the image.");
+    }
+    Magick::Image image;
+    image.size(Magick::Geometry(width, height));
+    image.backgroundColor(Magick::Color(0, 0, 0, QuantumRange));
+    ReadRgbaPixels(image, width, height, rgba.data());
+    EnsureSrgbRgba8(image);
+    return image;
+}
+
+Magick::Image ImageFromRgba(const RgbaBuffer& buffer)
+{
+    return ImageFromRgba(buffer.Pixels, static_cast<std::uint32_t>(buffer.Width), static_cast<std::uint32_t>(buffer.Height));
+}
+
 SourceOklabImage PlanesOf(std::vector<std::uint8_t> rgba, int width, int height)
 {
     BleedTransparentColors(rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height));

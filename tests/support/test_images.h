@@ -108,6 +108,12 @@ std::vector<std::uint8_t> MakeNoiseRgba(int width, int height, std::uint32_t see
 std::vector<std::uint8_t> MakeUniformRgba(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                           std::uint8_t a);
 
+// An image of the library holding `rgba` (8-bit RGBA rows, top first), with the options of a
+// blank transparent canvas and the pixels read straight in, sRGB 8-bit with alpha: a frame as
+// the image library's own icon writer would be given it.
+Magick::Image ImageFromRgba(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height);
+Magick::Image ImageFromRgba(const RgbaBuffer& buffer);
+
 // Planes of a buffer as the conversion makes them (bled first).
 SourceOklabImage PlanesOf(std::vector<std::uint8_t> rgba, int width, int height);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where an icon file keeps its entries' data. The directory lists the entries smallest first,
-// and ImageMagick's writer stores their data in the same order, so the 256 px PNG entry comes
-// last. Two kinds of readers care where the data lies:
+// and ImageMagick's icon writer, whose layout ComposeIcon keeps, stores their data in the same
+// order, so the 256 px PNG entry comes last. Two kinds of readers care where the data lies:
 //
 // - A reader that streams the file and cannot go back (gdk-pixbuf's, behind GTK and the
 //   desktop's thumbnails) looks at the PNG entry first, passes it over, and then reads the
@@ -37,11 +37,18 @@ struct IcoEntrySpan {
 // another entry's.
 std::vector<IcoEntrySpan> ReadIcoEntrySpans(std::span<const std::uint8_t> ico);
 
-// The icon `ico` with one more entry at the end of its directory: a 256 px entry holding the
-// PNG stream `png`, described as ImageMagick's writer describes one (width and height 0, no
-// palette, one plane, 32 bits a pixel). An empty `ico` stands for an icon of no entries yet. The
-// entries' data follow the directory in directory order. Throws as ReadIcoEntrySpans does.
-std::vector<std::uint8_t> AppendPngEntry(std::span<const std::uint8_t> ico, std::span<const std::uint8_t> png);
+// One entry of an icon being put together: a square frame's side (1 to 256) and its data, a
+// bitmap entry (icon_bitmap_entry.h) or a PNG stream (icon_png_entry.h).
+struct IcoEntryData {
+    std::uint32_t Side = 0;
+    std::span<const std::uint8_t> Bytes;
+};
+
+// The icon file of `entries` in the layout of ImageMagick's icon writer: the header, the
+// directory in the order given, described as the writer describes them (the side, 0 for 256;
+// no palette; one plane; 32 bits a pixel), and the entries' data right behind it in the same
+// order. Throws std::invalid_argument for no entries, a side out of range or empty data.
+std::vector<std::uint8_t> ComposeIcon(std::span<const IcoEntryData> entries);
 
 // The same icon with its entries' data stored right behind the directory, the PNG entries
 // first and the bitmaps after them, each group in directory order, with no gaps but the few

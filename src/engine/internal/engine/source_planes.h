@@ -34,11 +34,4 @@ void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, 
 // disk limits reached) it throws the library's exception instead of stopping the process.
 void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba);
 
-// Replaces the image's pixels with `rgba` (exactly width * height * 4 bytes), then normalises it.
-void ApplyRgbaBufferToImage(std::span<const std::uint8_t> rgba, Magick::Image& image);
-
-// A new width x height image holding `rgba`.
-Magick::Image CreateImageFromRgbaBuffer(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height);
-Magick::Image CreateImageFromRgbaBuffer(const RgbaBuffer& buffer);
-
 }  // namespace facetry
