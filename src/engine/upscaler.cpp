@@ -15,6 +15,9 @@ namespace {
 using upscale_kernel::kLanes;
 using upscale_kernel::kPlaneCount;
 
+// Output rows rendered together: they share the source rows they read, laid out once for them.
+constexpr std::size_t kBandRows = 16;
+
 // The more a frame enlarges its source, the softer plain interpolation looks, so the contrast
 // and colour it restores grow with the enlargement r = size / shorter source side - 1: each of
 // these is 1 + perRatio * r, clamped to [least, most].
@@ -129,58 +132,63 @@ RgbaBuffer RenderUpscaledPixels(const SourceOklabImage& source, std::uint32_t si
     frame.columnWeights = columnWeights.data();
     frame.columnFrac = columnFrac.data();
 
-    // The rows, and the source rows they read, numbered in source order: a source taller than
-    // the frame is read at no more than four rows per output row.
     std::vector<upscale_kernel::Row> rows(n);
-    std::vector<int> laidOutRow(static_cast<std::size_t>(H), -1);
     for (std::size_t y = 0; y < n; ++y) {
         const AxisSample s = SampleAxis(static_cast<int>(y), H, size);
         for (int t = 0; t < 4; ++t) {
-            laidOutRow[static_cast<std::size_t>(s.taps[t])] = 0;
             rows[y].taps[t] = s.taps[t];
             rows[y].weights[t] = s.weights[t];
         }
         rows[y].frac = s.frac;
     }
-    std::vector<int> sourceRows;
-    for (int y = 0; y < H; ++y) {
-        if (laidOutRow[static_cast<std::size_t>(y)] == 0) {
-            laidOutRow[static_cast<std::size_t>(y)] = static_cast<int>(sourceRows.size());
-            sourceRows.push_back(y);
-        }
-    }
-    for (upscale_kernel::Row& row : rows) {
-        for (int& t : row.taps) {
-            t = laidOutRow[static_cast<std::size_t>(t)];
-        }
-    }
-    frame.sourceRows = static_cast<int>(sourceRows.size());
 
-    // Every source value under every column tap, each laid-out row written whole by one item.
-    const std::size_t tapRows = sourceRows.size() * stride;
-    UninitializedVector<float> taps(static_cast<std::size_t>(kPlaneCount) * 4 * tapRows);
     const float* planes[kPlaneCount] = {};
     planes[upscale_kernel::kAlpha] = source.Alpha.data();
     planes[upscale_kernel::kL] = source.L.data();
     planes[upscale_kernel::kA] = source.A.data();
     planes[upscale_kernel::kB] = source.B.data();
-    ParallelFor(sourceRows.size(), [&](std::size_t i) {
-        const std::size_t sourceStart = static_cast<std::size_t>(sourceRows[i]) * static_cast<std::size_t>(W);
-        for (int p = 0; p < kPlaneCount; ++p) {
-            const float* from = planes[p] + sourceStart;
-            for (std::size_t t = 0; t < 4; ++t) {
-                float* to = taps.data() + (static_cast<std::size_t>(p) * 4 + t) * tapRows + i * stride;
-                const int* columns = columnTaps.data() + t * stride;
-                for (std::size_t x = 0; x < stride; ++x) {
-                    to[x] = from[columns[x]];
+    const RowKernel renderRow = KernelFor(kernel);
+    ParallelFor((n + kBandRows - 1) / kBandRows, [&](std::size_t band) {
+        const std::size_t y0 = band * kBandRows;
+        const std::size_t y1 = std::min(n, y0 + kBandRows);
+        // The source rows the band reads, in source order, each laid out once for the band.
+        std::vector<int> sourceRows;
+        for (std::size_t y = y0; y < y1; ++y) {
+            sourceRows.insert(sourceRows.end(), std::begin(rows[y].taps), std::end(rows[y].taps));
+        }
+        std::sort(sourceRows.begin(), sourceRows.end());
+        sourceRows.erase(std::unique(sourceRows.begin(), sourceRows.end()), sourceRows.end());
+        const std::size_t tapRows = sourceRows.size() * stride;
+        // Every source value under every column tap. The space is the thread's own and serves
+        // all its bands and frames, so the few pages it takes are touched for the first time once.
+        thread_local UninitializedVector<float> taps;
+        if (taps.size() < static_cast<std::size_t>(kPlaneCount) * 4 * tapRows) {
+            taps.resize(static_cast<std::size_t>(kPlaneCount) * 4 * tapRows);
+        }
+        for (std::size_t i = 0; i < sourceRows.size(); ++i) {
+            const std::size_t sourceStart = static_cast<std::size_t>(sourceRows[i]) * static_cast<std::size_t>(W);
+            for (int p = 0; p < kPlaneCount; ++p) {
+                const float* from = planes[p] + sourceStart;
+                for (std::size_t t = 0; t < 4; ++t) {
+                    float* to = taps.data() + (static_cast<std::size_t>(p) * 4 + t) * tapRows + i * stride;
+                    const int* columns = columnTaps.data() + t * stride;
+                    for (std::size_t x = 0; x < stride; ++x) {
+                        to[x] = from[columns[x]];
+                    }
                 }
             }
         }
+        upscale_kernel::Frame bandFrame = frame;
+        bandFrame.sourceRows = static_cast<int>(sourceRows.size());
+        bandFrame.taps = taps.data();
+        for (std::size_t y = y0; y < y1; ++y) {
+            upscale_kernel::Row row = rows[y];
+            for (int& t : row.taps) {
+                t = static_cast<int>(std::lower_bound(sourceRows.begin(), sourceRows.end(), t) - sourceRows.begin());
+            }
+            renderRow(bandFrame, row, out.Pixels.data() + 4 * y * n);
+        }
     });
-    frame.taps = taps.data();
-
-    const RowKernel renderRow = KernelFor(kernel);
-    ParallelFor(n, [&](std::size_t y) { renderRow(frame, rows[y], out.Pixels.data() + 4 * y * n); });
     return out;
 }
 
