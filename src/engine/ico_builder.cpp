@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/conversion_error.h"
-#include "engine/conversion_progress.h"
 #include "engine/file_error.h"
 #include "engine/ico_layout.h"
 #include "engine/icon_bitmap_entry.h"
@@ -18,13 +17,10 @@
 #include "engine/icon_png_entry.h"
 #include "engine/icon_sizes.h"
 #include "engine/image_library.h"
-#include "engine/image_limits.h"
+#include "engine/master_preparation.h"
 #include "engine/parallel.h"
-#include "engine/shape_mask.h"
-#include "engine/source_decoder.h"
 #include "engine/source_file.h"
 #include "engine/source_planes.h"
-#include "engine/svg_drawing.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"
 
@@ -44,21 +40,6 @@ std::vector<std::uint32_t> NormalizeSizes(std::span<const std::uint32_t> targetS
         throw ArgumentOutOfRangeError("ICO icon sizes must be between 1 and 256 pixels.", "targetSizes");
     }
     return sizes;
-}
-
-// A non-square picture becomes a square on fully transparent black; nothing is stretched or cut.
-void PadToSquare(Magick::Image& image)
-{
-    const std::size_t width = image.columns();
-    const std::size_t height = image.rows();
-    if (width == height) {
-        return;
-    }
-    const Magick::Color transparent("rgba(0,0,0,0)");
-    image.backgroundColor(transparent);
-    const std::size_t side = std::max(width, height);
-    image.extent(Magick::Geometry(side, side), transparent, MagickCore::CenterGravity);
-    image.repage();
 }
 
 // One size x size frame's pixels from the planes of the normalised, bled master: the crisp
@@ -85,143 +66,46 @@ std::vector<std::uint8_t> EncodeFrameEntry(std::span<const std::uint8_t> rgba, s
     return EncodeIconBitmapEntry(rgba, size);
 }
 
-// The rough costs of the parts of the reading and preparing stages, in hundredths of a second
-// for a 4096 x 4096 picture on an idle machine. They only share out each stage's count.
-constexpr std::size_t kReadFileCost = 2;
-constexpr std::size_t kDecodeCost = 45;
-constexpr std::size_t kMaskCanvasCost = 4;
-constexpr std::size_t kMaskDrawCost = 70;  // 50 for the rounded square, 90 for the circle
-constexpr std::size_t kMaskCompositeCost = 6;
-constexpr std::size_t kExportCost = 5;
-constexpr std::size_t kBleedCost = 5;
-constexpr std::size_t kPlanesCost = 16;
-
-// The parts of the preparing stage of a shaped icon begin with the mask's three.
-constexpr std::size_t kMaskCanvasPart = 0;
-constexpr std::size_t kMaskDrawPart = 1;
-constexpr std::size_t kMaskCompositePart = 2;
-
-// The file's bytes, then its decoded first frame (or a drawing rendered at a side that serves
-// the largest size and already shaped to a square), told as one stage.
-Magick::Image ReadMaster(const std::filesystem::path& inputPath, std::uint32_t largestSize, IconShape shape,
-                         ConversionTracker& tracker)
+// The file's bytes, then the master made of them (master_preparation.h): the reading stage and
+// the preparing stage's first parts, which `preparing` is left holding.
+MasterPixels PrepareMaster(const std::filesystem::path& inputPath, std::uint32_t largestSize, IconShape shape,
+                           ConversionTracker& tracker, std::optional<StageMeter>& preparing)
 {
     const StageMeter reading(tracker, ConversionStage::Reading, {kReadFileCost, kDecodeCost});
     SourcePicture picture = ReadSourcePicture(inputPath, [&](std::size_t done, std::size_t total) {
-        reading.Report(0, done, total);
+        reading.Report(kReadFilePart, done, total);
         tracker.ThrowIfStopRequested();
     });
-    reading.Begin(1);
-    Magick::Image master =
-        picture.Drawing
-            ? RenderDrawingMaster({reinterpret_cast<const std::uint8_t*>(picture.Bytes.get()), picture.Length},
-                                  DrawingMasterSide(largestSize), shape, ConversionDecodeTimeLimit(),
-                                  [&] { return !tracker.StopRequested(); })
-            : DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
-                  reading.Report(1, done, total);
-                  return !tracker.StopRequested();
-              });
-    reading.Finish();
-    tracker.ThrowIfStopRequested();
-    return master;
-}
-
-// Told the rows of the mask's composite while the shape is put on the master, and asked
-// whether to go on.
-struct MaskWatch {
-    const StageMeter* Meter;
-    std::size_t CompositePart;
-    const ConversionTracker* Tracker;
-};
-
-MagickCore::MagickBooleanType WatchMaskRows(const char* tag, const MagickCore::MagickOffsetType offset,
-                                            const MagickCore::MagickSizeType span, void* clientData)
-{
-    const auto* watch = static_cast<const MaskWatch*>(clientData);
-    constexpr std::string_view kCompositeTag = "Composite/Image";
-    if (tag != nullptr && std::string_view(tag).substr(0, kCompositeTag.size()) == kCompositeTag && offset >= 0 &&
-        span > 0) {
-        watch->Meter->Report(watch->CompositePart, static_cast<std::size_t>(offset) + 1, static_cast<std::size_t>(span));
-    }
-    return watch->Tracker->StopRequested() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
-}
-
-void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMeter& preparing,
-                           ConversionTracker& tracker)
-{
-    MaskWatch watch{&preparing, kMaskCompositePart, &tracker};
-    preparing.Begin(kMaskCanvasPart);
-    MagickCore::SetImageProgressMonitor(master.image(), WatchMaskRows, &watch);
-    try {
-        ApplyShapeMask(master, shape, [&](MaskStep step) {
-            preparing.Begin(step == MaskStep::CanvasReady ? kMaskDrawPart : kMaskCompositePart);
-            tracker.ThrowIfStopRequested();
-        });
-    } catch (...) {
-        MagickCore::SetImageProgressMonitor(master.image(), nullptr, nullptr);
-        throw;
-    }
-    // The watch ends here; later steps must not call back into it.
-    MagickCore::SetImageProgressMonitor(master.image(), nullptr, nullptr);
-    tracker.ThrowIfStopRequested();
-}
-
-// Counts the rows of a buffer pass into one part of the preparing stage; a stop request ends
-// the pass.
-RowsDone CountRows(const StageMeter& preparing, std::size_t part, std::size_t height, std::atomic<std::size_t>& rows,
-                   const ConversionTracker& tracker)
-{
-    rows = 0;
-    return [&preparing, part, height, &rows, &tracker](std::size_t band) {
-        preparing.Report(part, rows += band, height);
-        tracker.ThrowIfStopRequested();
-    };
+    reading.Begin(kDecodePart);
+    return PrepareMasterWithImageLibrary(std::move(picture), largestSize, shape, tracker, reading, preparing);
 }
 
 std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, const IconDestination& destination,
                                        const std::vector<std::uint32_t>& sizes, IconShape shape,
                                        ConversionTracker& tracker)
 {
-    Magick::Image master = ReadMaster(inputPath, sizes.back(), shape, tracker);
-
-    const bool shaped = shape != IconShape::Square;
-    std::vector<std::size_t> costs{kExportCost, kBleedCost, kPlanesCost};
-    if (shaped) {
-        costs.insert(costs.begin(), {kMaskCanvasCost, kMaskDrawCost, kMaskCompositeCost});
-    }
-    const StageMeter preparing(tracker, ConversionStage::Preparing, std::move(costs));
-    const std::size_t exportPart = shaped ? kMaskCompositePart + 1 : 0;
-    preparing.Begin(0);
-    master.autoOrient();
-    EnsureSrgbRgba8(master);
-    if (shaped) {
-        ApplyWatchedShapeMask(master, shape, preparing, tracker);
-    } else {
-        PadToSquare(master);
-    }
+    std::optional<StageMeter> preparing;
+    MasterPixels master = PrepareMaster(inputPath, sizes.back(), shape, tracker, preparing);
+    const std::size_t exportPart = PreparingExportPart(shape);
 
     // A frame of the master's own size is a copy of its pixels once bled.
-    const std::size_t width = master.columns();
-    const std::size_t height = master.rows();
+    const std::size_t width = master.Side;
+    const std::size_t height = master.Side;
+    UninitializedVector<std::uint8_t>& bled = master.Rgba;
     const bool needsMasterCopy = std::any_of(sizes.begin(), sizes.end(), [&](std::uint32_t size) {
         return width == size && height == size;
     });
     std::atomic<std::size_t> rows{0};
-    UninitializedVector<std::uint8_t> bled(width * height * 4);  // the export writes every byte
-    preparing.Begin(exportPart);
-    ExportRgbaBuffer(master, bled, CountRows(preparing, exportPart, height, rows, tracker));
-    // The 16-bit pixels go before the planes are made; the frames read only the planes.
-    master = Magick::Image();
-    preparing.Begin(exportPart + 1);
+    preparing->Begin(exportPart + 1);
     BleedTransparentColors(bled, width, height);
     tracker.ThrowIfStopRequested();
-    preparing.Begin(exportPart + 2);
+    preparing->Begin(exportPart + 2);
     SourceOklabImage planes;
-    ConvertRgbaToPlanes(bled, width, height, planes, CountRows(preparing, exportPart + 2, height, rows, tracker));
+    ConvertRgbaToPlanes(bled, width, height, planes, CountRows(*preparing, exportPart + 2, height, rows, tracker));
     if (!needsMasterCopy) {
         bled = UninitializedVector<std::uint8_t>();
     }
-    preparing.Finish();
+    preparing->Finish();
     tracker.ThrowIfStopRequested();
 
     // The frames are independent: each is made and encoded concurrently by the one dispatch,
@@ -272,16 +156,8 @@ std::filesystem::path IcoBuilder::ConvertImageToIcoFile(const std::filesystem::p
                                                         const ConversionProgress& progress, std::stop_token stop)
 {
     const std::vector<std::uint32_t> sizes = NormalizeSizes(targetSizes);
-    EnsureImageLibraryInitialized();
-    const ImageLibraryWork work;
     ConversionTracker tracker(progress, std::move(stop));
-    try {
-        return ConvertWithSizes(inputPath, destination, sizes, shape, tracker);
-    } catch (const Magick::Exception& error) {
-        // The library's step that a stop request cut short reports a failure of its own.
-        tracker.ThrowIfStopRequested();
-        throw DescribeMagickError(error);
-    }
+    return ConvertWithSizes(inputPath, destination, sizes, shape, tracker);
 }
 
 void IcoBuilder::AbandonUnfinishedConversions()

@@ -12,6 +12,7 @@
 #include "engine/image_limits.h"
 #include "engine/source_decoder.h"
 #include "engine/source_file.h"
+#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 
 namespace facetry {

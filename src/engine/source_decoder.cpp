@@ -10,6 +10,7 @@
 
 #include "engine/png_chunks.h"
 #include "engine/raster_format.h"
+#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 #include "platform/thread_cpu_time.h"
 

@@ -1,3 +1,4 @@
+#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 
 #include <array>

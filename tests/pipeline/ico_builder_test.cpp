@@ -19,6 +19,7 @@
 #include "engine/ico_frames.h"
 #include "engine/shape_mask.h"
 #include "engine/source_decoder.h"
+#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"

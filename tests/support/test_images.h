@@ -13,6 +13,7 @@
 #include "engine/image_library.h"
 #include "engine/image_limits.h"
 #include "engine/rgba_buffer.h"
+#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 #include "support/temp_folder.h"
 

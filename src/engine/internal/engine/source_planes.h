@@ -1,20 +1,15 @@
 #pragma once
 
+// The master's pixels made ready for the frames: colours bled under clear pixels, then Oklab planes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include <Magick++.h>
-
 #include "engine/conversion_progress.h"
-#include "engine/rgba_buffer.h"
 #include "engine/source_oklab_image.h"
 
 namespace facetry {
-
-// Gives the image an opaque alpha channel if it has none, then sRGB, true colour with alpha, depth 8.
-void EnsureSrgbRgba8(Magick::Image& image);
 
 // Replaces the colour of every pixel with alpha <= 12 by the truncated mean of its coloured
 // 8-neighbours, ring by ring, at most 8 rings deep. Alpha bytes are never changed.
@@ -23,15 +18,5 @@ void BleedTransparentColors(std::span<std::uint8_t> rgba, std::size_t width, std
 // Oklab L, a, b and alpha (A / 255) planes of an RGBA buffer.
 void ConvertRgbaToPlanes(std::span<const std::uint8_t> rgba, std::size_t width, std::size_t height,
                          SourceOklabImage& planes, const RowsDone& rowsDone = {});
-
-// Exports the image as RGBA bytes into `rgba` (width * height * 4 bytes, every one written).
-// A picture over the image library's memory and disk bounds fails as too large
-// (ConversionError); any other failure as "Failed to extract RGBA pixel buffer."
-void ExportRgbaBuffer(const Magick::Image& image, std::span<std::uint8_t> rgba, const RowsDone& rowsDone = {});
-
-// `image` becomes width x height pixels read from `rgba` (8-bit RGBA rows, top first), as
-// Magick++'s read of raw pixels makes it; when the pixel cache cannot be had (the memory and
-// disk limits reached) it throws the library's exception instead of stopping the process.
-void ReadRgbaPixels(Magick::Image& image, std::size_t width, std::size_t height, const std::uint8_t* rgba);
 
 }  // namespace facetry
