@@ -22,4 +22,17 @@ std::string SharedModuleFileName(std::string_view name);
 // the system's reason.
 void* LoadSharedModuleFunction(const std::filesystem::path& path, const char* symbol, std::string& error);
 
+// Where the program's own module `name` is looked for: beside the executable (a build folder),
+// then in `installedFolder`, taken relative to the executable's folder (an installation, even a
+// moved one).
+struct ModuleSearch {
+    std::filesystem::path Beside;
+    std::filesystem::path Installed;
+};
+ModuleSearch ProgramModulePlaces(std::string_view name, const std::filesystem::path& installedFolder);
+
+// The function `symbol` of the first of `places` that is a file. nullptr when neither is
+// (`error` left empty) or when the one found cannot be loaded (`error` names it and says why).
+void* LoadProgramModuleFunction(const ModuleSearch& places, const char* symbol, std::string& error);
+
 }  // namespace facetry

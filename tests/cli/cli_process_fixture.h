@@ -51,6 +51,19 @@ protected:
 
     static std::filesystem::path Program() { return FACETRY_TEST_EXE; }
 
+    // A copy of the program at `program`, with the image library's module beside it when the
+    // build has one.
+    static void CopyProgram(const std::filesystem::path& program)
+    {
+        std::filesystem::create_directories(program.parent_path());
+        std::filesystem::copy_file(Program(), program);
+        for (const auto& entry : std::filesystem::directory_iterator(Program().parent_path())) {
+            if (entry.path().filename().string().rfind("libfacetry_image_library", 0) == 0) {
+                std::filesystem::copy_file(entry.path(), program.parent_path() / entry.path().filename());
+            }
+        }
+    }
+
     std::filesystem::path Path(const std::filesystem::path& relative) const { return temp_ / relative; }
     void Image(const std::filesystem::path& relative) const { WriteTestImage(temp_ / relative); }
     void Garbage(const std::filesystem::path& relative) const { WriteGarbageImage(temp_ / relative); }

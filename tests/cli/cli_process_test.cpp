@@ -255,8 +255,7 @@ TEST_F(CliProcessTest, UnreadableSubfolderIsSkippedWithoutAMessage)
     // Root would read the locked folder anyway, so the run drops its rights; it uses a copy of
     // the program that the unprivileged user can reach wherever the build folder lies.
     const fs::path program = Path("bin/FacetryICO");
-    fs::create_directories(program.parent_path());
-    fs::copy_file(Program(), program);
+    CopyProgram(program);
     fs::permissions(program.parent_path(), fs::perms::all);
     test::ChildOptions options;
     options.args = {"art", "-s", "16"};
@@ -326,8 +325,7 @@ TEST_F(CliProcessTest, SavedLanguageIsReadButTheCommandLineNeverWritesSettings)
 {
     // A copy of the program with its own settings.json beside it.
     const fs::path program = Path("bin/FacetryICO");
-    fs::create_directories(program.parent_path());
-    fs::copy_file(Program(), program);
+    CopyProgram(program);
     AppSettings saved;
     saved.Language = "ja";
     saved.SelectedShape = IconShape::Circle;  // the command line ignores everything but the language
