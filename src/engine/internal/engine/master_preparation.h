@@ -49,6 +49,13 @@ std::size_t PreparingExportPart(IconShape shape);
 RowsDone CountRows(const StageMeter& meter, std::size_t part, std::size_t height, std::atomic<std::size_t>& rows,
                    const ConversionTracker& tracker);
 
+// The master of a decoded picture of `width` x `height` pixels (8-bit RGBA rows, top down, in
+// `rgba`, which it takes): a square picture as it is; any other centred on a square of
+// transparent black, as the image library's extent lays it (the picture's top left corner at
+// side / 2 - width / 2 across, likewise down), its fully transparent pixels black as the
+// library's "over" leaves them.
+MasterPixels PadToSquareMaster(std::size_t width, std::size_t height, UninitializedVector<std::uint8_t> rgba);
+
 // The master of `picture` through the image library: decoded (or the drawing rendered at a side
 // that serves `largestSize`), turned upright, made sRGB with alpha, shaped or padded to a square
 // on transparent black, and its pixels taken out. Tells the decoding through `reading`'s decode
