@@ -12,7 +12,6 @@
 #include "engine/raster_format.h"
 #include "engine/library_pixels.h"
 #include "engine/source_planes.h"
-#include "platform/thread_cpu_time.h"
 
 namespace facetry {
 
@@ -50,17 +49,6 @@ std::string CleanMagickText(const std::string& text)
     return reason;
 }
 
-// Decoding stops once the decoding thread has used up its processor time: the decoders ask
-// after every row or so. Waiting (for a processor while many pictures convert at once, or
-// for a decoder's lock held by another thread) uses none, so only the picture's own work counts.
-// The same question tells the caller how far the decoding is, and lets it stop the decoding.
-struct DecodeDeadline {
-    std::chrono::nanoseconds Until;
-    const RowsDecoded* Rows = nullptr;
-    bool Passed = false;
-    bool Stopped = false;
-};
-
 // The tag the decoders report their rows under; the library's other work reports its own.
 bool IsLoadTag(const char* tag)
 {
@@ -68,31 +56,22 @@ bool IsLoadTag(const char* tag)
     return tag != nullptr && std::string_view(tag).substr(0, kLoadTag.size()) == kLoadTag;
 }
 
+// The library's decoders ask after every row or so whether to go on.
 MagickCore::MagickBooleanType ContinueBeforeDeadline(const char* tag, const MagickCore::MagickOffsetType offset,
                                                      const MagickCore::MagickSizeType span, void* clientData)
 {
     auto* deadline = static_cast<DecodeDeadline*>(clientData);
-    if (CurrentThreadCpuTime() > deadline->Until) {
-        deadline->Passed = true;
+    if (!deadline->TimeLeft()) {
         return MagickCore::MagickFalse;
     }
-    if (deadline->Rows != nullptr && *deadline->Rows && IsLoadTag(tag) && offset >= 0 && span > 0) {
+    if (IsLoadTag(tag) && offset >= 0 && span > 0) {
         // A row's number arrives when it is done.
         const auto total = static_cast<std::size_t>(span);
-        if (!(*deadline->Rows)(std::min(static_cast<std::size_t>(offset) + 1, total), total)) {
-            deadline->Stopped = true;
+        if (!deadline->Report(std::min(static_cast<std::size_t>(offset) + 1, total), total)) {
             return MagickCore::MagickFalse;
         }
     }
     return MagickCore::MagickTrue;
-}
-
-ConversionError TookTooLong(std::chrono::nanoseconds limit)
-{
-    return ConversionError(FailureKind::TooLarge,
-                           "Decoding the image took longer than " +
-                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                               " seconds, the limit for one picture.");
 }
 
 ConversionError NotDecoded()
@@ -191,14 +170,14 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
     image.magick(std::string(RasterFormatCoderName(picture.Format)));
     image.subImage(0);
     image.subRange(1);
-    DecodeDeadline deadline{CurrentThreadCpuTime() + processorTimeLimit, &rowsDecoded};
+    DecodeDeadline deadline(processorTimeLimit, rowsDecoded);
     MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), ContinueBeforeDeadline, &deadline);
     try {
         image.read(blob);
     } catch (const Magick::Warning&) {
         // Decoder warnings (a truncated JPEG, say) do not stop a picture that was read.
     } catch (const Magick::Error&) {
-        if (!deadline.Passed && !deadline.Stopped) {
+        if (!deadline.Passed() && !deadline.Stopped()) {
             throw;
         }
     }
@@ -207,12 +186,7 @@ Magick::Image DecodeFirstFrame(SourcePicture picture, std::chrono::nanoseconds p
     if (image.isValid()) {
         MagickCore::SetImageProgressMonitor(image.image(), nullptr, nullptr);
     }
-    if (deadline.Stopped) {
-        throw ConversionCancelled();
-    }
-    if (deadline.Passed) {
-        throw TookTooLong(processorTimeLimit);
-    }
+    deadline.ThrowIfEnded();
     if (image.columns() == 0 || image.rows() == 0) {
         throw NotDecoded();
     }

@@ -4,20 +4,15 @@
 // exactly the format the file showed, a bounded amount of metadata, one frame of an animation,
 // and a limit on the processor time the decoding may take.
 #include <chrono>
-#include <cstddef>
-#include <functional>
 
 #include <Magick++.h>
 
 #include "engine/conversion_error.h"
+#include "engine/decode_deadline.h"
 #include "engine/image_limits.h"
 #include "engine/source_file.h"
 
 namespace facetry {
-
-// Told that `done` of the picture's `total` rows (or passes, for an interlaced one) are
-// decoded; answers whether to go on. Must not throw: it is called from inside the decoders.
-using RowsDecoded = std::function<bool(std::size_t done, std::size_t total)>;
 
 // The first frame of `picture`. Decoding stops once the decoding thread has used
 // `processorTimeLimit` of processor time (time spent waiting for a processor or for the image

@@ -1,0 +1,48 @@
+#include "engine/decode_deadline.h"
+
+#include <string>
+
+#include "platform/thread_cpu_time.h"
+
+namespace facetry {
+
+DecodeDeadline::DecodeDeadline(std::chrono::nanoseconds processorTimeLimit, const RowsDecoded& rowsDecoded)
+    : limit_(processorTimeLimit), until_(CurrentThreadCpuTime() + processorTimeLimit), rows_(&rowsDecoded)
+{
+}
+
+bool DecodeDeadline::TimeLeft()
+{
+    if (!passed_ && CurrentThreadCpuTime() > until_) {
+        passed_ = true;
+    }
+    return !passed_;
+}
+
+bool DecodeDeadline::Report(std::size_t done, std::size_t total)
+{
+    if (!stopped_ && *rows_ && !(*rows_)(done, total)) {
+        stopped_ = true;
+    }
+    return !stopped_;
+}
+
+void DecodeDeadline::ThrowIfEnded() const
+{
+    if (stopped_) {
+        throw ConversionCancelled();
+    }
+    if (passed_) {
+        throw TookTooLong(limit_);
+    }
+}
+
+ConversionError TookTooLong(std::chrono::nanoseconds limit)
+{
+    return ConversionError(FailureKind::TooLarge,
+                           "Decoding the image took longer than " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                               " seconds, the limit for one picture.");
+}
+
+}  // namespace facetry

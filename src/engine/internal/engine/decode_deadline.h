@@ -1,0 +1,48 @@
+#pragma once
+
+// How far the decoding of one picture is, and when it must stop: the decoders ask after every
+// row or so whether the decoding thread has used up its processor time, and tell the caller
+// how many rows are done, which lets it stop the decoding.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "engine/conversion_error.h"
+
+namespace facetry {
+
+// Told that `done` of the picture's `total` rows (or passes, for an interlaced one) are
+// decoded; answers whether to go on. Must not throw: it is called from inside the decoders.
+using RowsDecoded = std::function<bool(std::size_t done, std::size_t total)>;
+
+// The processor-time limit and the row reports of one decoding. Waiting (for a processor while
+// many pictures convert at once, or for a decoder's lock held by another thread) uses no
+// processor time, so only the picture's own work counts.
+class DecodeDeadline {
+public:
+    // The limit counts from now. `rowsDecoded` (may be empty) must outlive the deadline.
+    DecodeDeadline(std::chrono::nanoseconds processorTimeLimit, const RowsDecoded& rowsDecoded);
+
+    // False once the thread has used up its processor time; Passed() says so from then on.
+    bool TimeLeft();
+    // Tells the caller the rows done (a row's number arrives when it is done); false when it
+    // asks to stop, which Stopped() says from then on.
+    bool Report(std::size_t done, std::size_t total);
+
+    bool Passed() const { return passed_; }
+    bool Stopped() const { return stopped_; }
+    // Throws ConversionCancelled after a stop, TookTooLong after the limit passed.
+    void ThrowIfEnded() const;
+
+private:
+    std::chrono::nanoseconds limit_;
+    std::chrono::nanoseconds until_;
+    const RowsDecoded* rows_;
+    bool passed_ = false;
+    bool stopped_ = false;
+};
+
+// The failure of a picture whose decoding used up `limit` of processor time.
+ConversionError TookTooLong(std::chrono::nanoseconds limit);
+
+}  // namespace facetry
