@@ -7,6 +7,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -424,34 +425,52 @@ PictureResolution MasterResolution(const PngHeader& header)
     return resolution;
 }
 
+// Appends one decoded row to the raster's pixels. False for a row the library reads as damaged.
+bool AppendRow(const RowConverter& converter, const std::uint8_t* row, std::vector<std::uint8_t>& rgba,
+               std::size_t rgbaStride)
+{
+    const std::size_t at = rgba.size();
+    rgba.resize(at + rgbaStride);
+    return converter.Convert(row, rgba.data() + at);
+}
+
+// How many decoded bytes go between two looks at the thread's processor time, which costs a
+// system call (about a microsecond and a half): hundreds of microseconds of decoding.
+constexpr std::size_t kBytesBetweenClockLooks = 256U << 10;
+
 // The rows, told as the library's decoder tells them: each row of a picture read at once, each
-// pass of an interlaced one. The processor time is asked after every row of every pass.
+// pass of an interlaced one. The processor time is asked after every kBytesBetweenClockLooks
+// and at the end of every pass. Memory is taken as the rows come in, not for the size a header
+// claims.
 std::optional<DecodedRaster> ReadPixels(const PngReadStruct& reader, const ReadState& state, const PngHeader& header,
                                         DecodeDeadline& deadline)
 {
     DecodedRaster raster;
     raster.Width = header.Width;
     raster.Height = header.Height;
-    raster.Rgba.resize(std::size_t{header.Width} * header.Height * 4);
     const std::size_t rgbaStride = std::size_t{header.Width} * 4;
+    raster.Rgba.reserve(rgbaStride * header.Height);
     const RowConverter converter(header);
     const bool interlaced = header.Passes > 1;
-    // An interlaced picture is whole only after its last pass.
-    std::vector<std::uint8_t> decoded(header.RowBytes * (interlaced ? header.Height : 1));
+    // An interlaced picture is whole only after its last pass. Left uninitialised: each pass
+    // writes its own pixels, and all of them together every byte.
+    const std::unique_ptr<std::uint8_t[]> decoded(new std::uint8_t[header.RowBytes * (interlaced ? header.Height : 1)]);
+    std::size_t sinceClockLook = 0;
     for (int pass = 0; pass < header.Passes; ++pass) {
         for (std::size_t y = 0; y < header.Height; ++y) {
-            std::uint8_t* row = decoded.data() + (interlaced ? y * header.RowBytes : 0);
+            std::uint8_t* row = decoded.get() + (interlaced ? y * header.RowBytes : 0);
             if (!ReadRow(reader.Png(), row) || state.Warned || state.Declined) {
                 return std::nullopt;
             }
-            if (!interlaced) {
-                if (!converter.Convert(row, raster.Rgba.data() + y * rgbaStride)) {
-                    return std::nullopt;
-                }
-                if (!deadline.TimeLeft() || !deadline.Report(y + 1, header.Height)) {
-                    deadline.ThrowIfEnded();
-                }
-            } else if (!deadline.TimeLeft()) {
+            if (!interlaced && !AppendRow(converter, row, raster.Rgba, rgbaStride)) {
+                return std::nullopt;
+            }
+            sinceClockLook += header.RowBytes;
+            const bool lookAtClock = sinceClockLook >= kBytesBetweenClockLooks || y + 1 == header.Height;
+            if (lookAtClock) {
+                sinceClockLook = 0;
+            }
+            if ((lookAtClock && !deadline.TimeLeft()) || (!interlaced && !deadline.Report(y + 1, header.Height))) {
                 deadline.ThrowIfEnded();
             }
         }
@@ -459,11 +478,9 @@ std::optional<DecodedRaster> ReadPixels(const PngReadStruct& reader, const ReadS
             deadline.ThrowIfEnded();
         }
     }
-    if (interlaced) {
-        for (std::size_t y = 0; y < header.Height; ++y) {
-            if (!converter.Convert(decoded.data() + y * header.RowBytes, raster.Rgba.data() + y * rgbaStride)) {
-                return std::nullopt;
-            }
+    for (std::size_t y = 0; interlaced && y < header.Height; ++y) {
+        if (!AppendRow(converter, decoded.get() + y * header.RowBytes, raster.Rgba, rgbaStride)) {
+            return std::nullopt;
         }
     }
     return raster;

@@ -222,16 +222,8 @@ std::string WithChunk(std::string file, const std::string& chunk, bool afterPixe
 
 // --- The two paths --------------------------------------------------------------------------
 
-struct Decoded {
-    std::uint32_t Width = 0;
-    std::uint32_t Height = 0;
-    std::vector<std::uint8_t> Rgba;
-    double Gamma = 0.0;
-    PictureResolution Resolution;
-};
-
 // The image library's path: decoded, turned upright, made 8-bit sRGB with alpha, exported.
-std::optional<Decoded> DecodeWithLibrary(const std::string& file)
+std::optional<DecodedRaster> DecodeWithLibrary(const std::string& file)
 {
     EnsureMagick();
     SourcePicture picture;
@@ -243,7 +235,7 @@ std::optional<Decoded> DecodeWithLibrary(const std::string& file)
         Magick::Image master = DecodeFirstFrame(std::move(picture));
         master.autoOrient();
         EnsureSrgbRgba8(master);
-        Decoded decoded;
+        DecodedRaster decoded;
         decoded.Width = static_cast<std::uint32_t>(master.columns());
         decoded.Height = static_cast<std::uint32_t>(master.rows());
         decoded.Rgba.resize(std::size_t{decoded.Width} * decoded.Height * 4);
@@ -283,7 +275,7 @@ bool TakenAlike(const std::string& file, const std::string& what)
     if (!own) {
         return false;
     }
-    const std::optional<Decoded> library = DecodeWithLibrary(file);
+    const std::optional<DecodedRaster> library = DecodeWithLibrary(file);
     EXPECT_TRUE(library.has_value()) << what << ": taken, but the image library refuses it";
     if (!library) {
         return true;
