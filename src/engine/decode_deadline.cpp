@@ -1,10 +1,30 @@
 #include "engine/decode_deadline.h"
 
+#include <atomic>
 #include <string>
+
+#include "engine/image_limits.h"
 
 #include "platform/thread_cpu_time.h"
 
 namespace facetry {
+
+namespace {
+
+std::atomic<std::chrono::nanoseconds::rep> conversionDecodeTimeLimit{
+    std::chrono::nanoseconds(kDecodeTimeLimit).count()};
+
+}  // namespace
+
+std::chrono::nanoseconds ConversionDecodeTimeLimit()
+{
+    return std::chrono::nanoseconds(conversionDecodeTimeLimit.load());
+}
+
+void SetConversionDecodeTimeLimit(std::chrono::nanoseconds limit)
+{
+    conversionDecodeTimeLimit = limit.count();
+}
 
 DecodeDeadline::DecodeDeadline(std::chrono::nanoseconds processorTimeLimit, const RowsDecoded& rowsDecoded)
     : limit_(processorTimeLimit), until_(CurrentThreadCpuTime() + processorTimeLimit), rows_(&rowsDecoded)

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "engine/image_library.h"
 #include "engine/master_preparation.h"
 #include "engine/parallel.h"
+#include "engine/png_chunks.h"
+#include "engine/png_source_reader.h"
 #include "engine/source_file.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
@@ -66,6 +70,33 @@ std::vector<std::uint8_t> EncodeFrameEntry(std::span<const std::uint8_t> rgba, s
     return EncodeIconBitmapEntry(rgba, size);
 }
 
+// The master of a plain PNG made into a square icon, through the program's own reader
+// (png_source_reader.h), which needs nothing of the image library; nullopt for any other
+// picture, and for a PNG the reader leaves to the library.
+std::optional<MasterPixels> PrepareMasterWithOwnReader(SourcePicture& picture, IconShape shape,
+                                                       ConversionTracker& tracker, const StageMeter& reading,
+                                                       std::optional<StageMeter>& preparing)
+{
+    if (picture.Drawing || picture.Format != RasterFormat::Png || shape != IconShape::Square) {
+        return std::nullopt;
+    }
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(picture.Bytes.get()), picture.Length);
+    picture.Length = DropUnboundedPngMetadata(bytes);
+    std::optional<DecodedRaster> raster = ReadPngSource(
+        bytes.first(picture.Length), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
+            reading.Report(kDecodePart, done, total);
+            return !tracker.StopRequested();
+        });
+    if (!raster) {
+        return std::nullopt;
+    }
+    reading.Finish();
+    tracker.ThrowIfStopRequested();
+    preparing.emplace(tracker, ConversionStage::Preparing, PreparingCosts(shape));
+    preparing->Begin(PreparingExportPart(shape));
+    return PadToSquareMaster(raster->Width, raster->Height, std::move(raster->Rgba));
+}
+
 // The file's bytes, then the master made of them (master_preparation.h): the reading stage and
 // the preparing stage's first parts, which `preparing` is left holding.
 MasterPixels PrepareMaster(const std::filesystem::path& inputPath, std::uint32_t largestSize, IconShape shape,
@@ -77,6 +108,9 @@ MasterPixels PrepareMaster(const std::filesystem::path& inputPath, std::uint32_t
         tracker.ThrowIfStopRequested();
     });
     reading.Begin(kDecodePart);
+    if (std::optional<MasterPixels> master = PrepareMasterWithOwnReader(picture, shape, tracker, reading, preparing)) {
+        return std::move(*master);
+    }
     return PrepareMasterWithImageLibrary(std::move(picture), largestSize, shape, tracker, reading, preparing);
 }
 

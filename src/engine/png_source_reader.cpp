@@ -426,7 +426,7 @@ PictureResolution MasterResolution(const PngHeader& header)
 }
 
 // Appends one decoded row to the raster's pixels. False for a row the library reads as damaged.
-bool AppendRow(const RowConverter& converter, const std::uint8_t* row, std::vector<std::uint8_t>& rgba,
+bool AppendRow(const RowConverter& converter, const std::uint8_t* row, UninitializedVector<std::uint8_t>& rgba,
                std::size_t rgbaStride)
 {
     const std::size_t at = rgba.size();

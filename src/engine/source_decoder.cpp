@@ -1,7 +1,6 @@
 #include "engine/source_decoder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,9 +15,6 @@
 namespace facetry {
 
 namespace {
-
-std::atomic<std::chrono::nanoseconds::rep> conversionDecodeTimeLimit{
-    std::chrono::nanoseconds(kDecodeTimeLimit).count()};
 
 // ImageMagick's texts carry the client name in front and the source location behind
 // ("Magick: improper image header `' @ error/png.c/ReadPNGImage/4092"); keep the reason only,
@@ -113,15 +109,6 @@ Magick::Image DecodeFirstWebPAnimationFrame(const SourcePicture& picture)
 
 }  // namespace
 
-std::chrono::nanoseconds ConversionDecodeTimeLimit()
-{
-    return std::chrono::nanoseconds(conversionDecodeTimeLimit.load());
-}
-
-void SetConversionDecodeTimeLimit(std::chrono::nanoseconds limit)
-{
-    conversionDecodeTimeLimit = limit.count();
-}
 
 // A failed read reports "No image was loaded" on top and the decoder's own reason beneath it.
 // Over the library's limits, or out of room for its pixel cache, the picture is too large; any

@@ -42,6 +42,12 @@ private:
     bool stopped_ = false;
 };
 
+// The processor time the decoding of one picture may take in a conversion: kDecodeTimeLimit
+// unless SetConversionDecodeTimeLimit gave another. Tests shorten it to see the bound hold in
+// a whole conversion; the program never changes it.
+std::chrono::nanoseconds ConversionDecodeTimeLimit();
+void SetConversionDecodeTimeLimit(std::chrono::nanoseconds limit);
+
 // The failure of a picture whose decoding used up `limit` of processor time.
 ConversionError TookTooLong(std::chrono::nanoseconds limit);
 

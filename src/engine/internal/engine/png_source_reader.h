@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/decode_deadline.h"
+#include "engine/source_oklab_image.h"
 
 namespace facetry {
 
@@ -32,7 +33,7 @@ struct DecodedRaster {
     std::uint32_t Height = 0;
     // 8-bit RGBA rows, top first: byte for byte what the library's master exports as "RGBA" once
     // turned upright and made 8-bit sRGB with alpha (autoOrient, EnsureSrgbRgba8).
-    std::vector<std::uint8_t> Rgba;
+    UninitializedVector<std::uint8_t> Rgba;
     // The master's gamma at that point: the file's gAMA (or sRGB's) as the library reads it,
     // 1/2.2 without one; for a gray picture 1/2.2 whatever the file says, as the library's
     // conversion of gray to sRGB sets it.

@@ -23,11 +23,6 @@ Magick::Image DecodeFirstFrame(SourcePicture picture,
                                std::chrono::nanoseconds processorTimeLimit = kDecodeTimeLimit,
                                const RowsDecoded& rowsDecoded = {});
 
-// The processor time the decoding of one picture may take in a conversion: kDecodeTimeLimit
-// unless SetConversionDecodeTimeLimit gave another. Tests shorten it to see the bound hold in
-// a whole conversion; the program never changes it.
-std::chrono::nanoseconds ConversionDecodeTimeLimit();
-void SetConversionDecodeTimeLimit(std::chrono::nanoseconds limit);
 
 // The readable failure for an exception of the image library.
 ConversionError DescribeMagickError(const Magick::Exception& error);
