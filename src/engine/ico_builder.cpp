@@ -148,8 +148,11 @@ std::filesystem::path ConvertWithSizes(const std::filesystem::path& inputPath, c
     std::mutex progressLock;
     std::size_t framesDone = 0;
     tracker.Report(ConversionStage::Rendering, 0, sizes.size());
-    ParallelFor(sizes.size(), [&](std::size_t i) {
+    ParallelFor(sizes.size(), [&](std::size_t item) {
         tracker.ThrowIfStopRequested();
+        // Largest first: the frames are taken in turn, and the largest (with the PNG entry's
+        // compression) takes the longest, so it goes first, beside all the others.
+        const std::size_t i = sizes.size() - 1 - item;
         const std::uint32_t size = sizes[i];
         if (width == size && height == size) {
             encoded[i] = EncodeFrameEntry(bled, size);
