@@ -9,12 +9,17 @@
 #include "cli/cli_runner.h"
 #include "engine/ico_builder.h"
 #include "platform/console_output.h"
+#include "platform/memory_release.h"
 #include "platform/process_arguments.h"
 #include "platform/stop_requests.h"
 
 #ifdef FACETRY_HAVE_GUI
 #include "app/window_launcher.h"
 #endif
+
+// What a small picture's conversion takes of the heap, about: its buffers then find their pages
+// in place (platform/memory_release.h). A larger picture's buffers come in huge pages anyway.
+constexpr std::size_t kPrefaultBytes = std::size_t{4} << 20;
 
 int main(int argc, char** argv)
 {
@@ -47,10 +52,11 @@ int main(int argc, char** argv)
     };
     facetry::CliRunner::BatchMemory memory{&facetry::EstimateConversionFootprint, facetry::ConcurrentFootprintBudget()};
     std::future<int> run = facetry::CliRunner::RunAsync(std::move(args), convert, std::move(memory));
-    // While the runner reads the arguments and starts the image library, this thread, which would
-    // only wait, makes the engine's worker threads: the first picture's frames would otherwise
-    // wait while they are made.
+    // While the runner reads the arguments and the first picture, this thread, which would only
+    // wait, makes the engine's worker threads and has the heap's first pages put in place: the
+    // first picture's frames would otherwise wait for both.
     facetry::IcoBuilder::StartWorkerThreads();
+    facetry::PrefaultAllocatorMemory(kPrefaultBytes);
     const int exitCode = run.get();
     facetry::FlushConsoleSinks();
     return exitCode;

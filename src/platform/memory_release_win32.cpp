@@ -9,4 +9,9 @@ void ReleaseRetainedMemory()
     _heapmin();  // the C runtime's heap gives its free pages back
 }
 
+void PrefaultAllocatorMemory(std::size_t)
+{
+    // The C runtime's heap keeps no freed pages worth taking ahead.
+}
+
 }  // namespace facetry
