@@ -18,8 +18,8 @@
 // the samples become the library's 16-bit quanta and then bytes as its export makes them. A gray
 // picture becomes sRGB by a weighted sum of three equal channels, which gives the same quanta
 // back; a picture whose gamma is above 0.75 the library holds as linear and converts, and such a
-// picture is declined, as is everything else that would make the library change the pixels, the
-// gamma or the resolution in a way not followed here.
+// picture is declined, as is everything else that would make the library change or turn the
+// pixels in a way not followed here (the frames of an icon keep nothing else of the master).
 
 namespace facetry {
 
@@ -42,10 +42,6 @@ constexpr png_byte kSkippedChunks[] = {'h', 'I', 'S', 'T', '\0', 'i', 'T', 'X', 
 constexpr png_byte kCanvasChunk[] = {'c', 'a', 'N', 'v', '\0'};
 constexpr png_byte kOldCanvasChunk[] = {'v', 'p', 'A', 'g', '\0'};
 
-// The gamma the image library gives a picture without gAMA (a float division), and the one
-// its conversion of a gray picture to sRGB leaves (a double division).
-constexpr double kDefaultGamma = static_cast<double>(1.000f / 2.200f);
-constexpr double kSrgbGamma = 1.000 / 2.200;
 // Above this gamma the library holds the picture's samples as linear light and converts them.
 constexpr double kLinearGamma = 0.75;
 
@@ -147,10 +143,6 @@ struct PngHeader {
     int Interlace = 0;
     bool HasGamma = false;
     double FileGamma = 0.0;
-    bool HasPhysical = false;
-    png_uint_32 ResolutionX = 0;
-    png_uint_32 ResolutionY = 0;
-    int ResolutionUnit = 0;
     png_colorp Palette = nullptr;
     int PaletteSize = 0;
     bool HasTransparency = false;
@@ -198,8 +190,6 @@ bool ReadHeader(png_structp png, png_infop info, ReadState* state, PngHeader* he
     png_get_IHDR(png, info, &header->Width, &header->Height, &header->BitDepth, &header->ColorType,
                  &header->Interlace, &compression, &filter);
     header->HasGamma = png_get_gAMA(png, info, &header->FileGamma) != 0;
-    header->HasPhysical = png_get_pHYs(png, info, &header->ResolutionX, &header->ResolutionY,
-                                       &header->ResolutionUnit) != 0;
     if (png_get_PLTE(png, info, &header->Palette, &header->PaletteSize) == 0) {
         header->Palette = nullptr;
         header->PaletteSize = 0;
@@ -363,8 +353,7 @@ private:
     std::array<std::uint8_t, 256> grayLevels_{};
 };
 
-// The kinds of PNG whose pixels, gamma and resolution come out here as the library's path
-// makes them.
+// The kinds of PNG whose pixels come out here as the library's path makes them.
 bool Reproducible(const PngHeader& header)
 {
     const std::uint64_t pixels = std::uint64_t{header.Width} * header.Height;
@@ -398,31 +387,6 @@ bool Reproducible(const PngHeader& header)
                                                                                : 1;
     return header.RowBytes == std::size_t{header.Width} * samples * (header.BitDepth == 16 ? 2 : 1) &&
            !AnyTextActsOnPicture(header.Texts, header.TextCount);
-}
-
-double MasterGamma(const PngHeader& header)
-{
-    const bool gray = header.ColorType == PNG_COLOR_TYPE_GRAY || header.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA;
-    if (gray) {
-        return kSrgbGamma;
-    }
-    return header.HasGamma ? static_cast<double>(static_cast<float>(header.FileGamma)) : kDefaultGamma;
-}
-
-PictureResolution MasterResolution(const PngHeader& header)
-{
-    PictureResolution resolution;
-    if (!header.HasPhysical) {
-        return resolution;
-    }
-    resolution.X = static_cast<double>(header.ResolutionX);
-    resolution.Y = static_cast<double>(header.ResolutionY);
-    if (header.ResolutionUnit == PNG_RESOLUTION_METER) {
-        resolution.Unit = ResolutionUnit::PixelsPerCentimeter;
-        resolution.X /= 100.0;
-        resolution.Y /= 100.0;
-    }
-    return resolution;
 }
 
 // Appends one decoded row to the raster's pixels. False for a row the library reads as damaged.
@@ -514,8 +478,6 @@ std::optional<DecodedRaster> ReadPngSource(std::span<const std::uint8_t> file,
             state.Declined || AnyTextActsOnPicture(endTexts, endTextCount)) {
             return std::nullopt;
         }
-        raster->Gamma = MasterGamma(header);
-        raster->Resolution = MasterResolution(header);
         return raster;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -240,19 +240,6 @@ std::optional<DecodedRaster> DecodeWithLibrary(const std::string& file)
         decoded.Height = static_cast<std::uint32_t>(master.rows());
         decoded.Rgba.resize(std::size_t{decoded.Width} * decoded.Height * 4);
         ExportRgbaBuffer(master, decoded.Rgba);
-        decoded.Gamma = master.gamma();
-        decoded.Resolution.X = master.constImage()->x_resolution;
-        decoded.Resolution.Y = master.constImage()->y_resolution;
-        switch (master.constImage()->units) {
-        case MagickCore::PixelsPerInchResolution:
-            decoded.Resolution.Unit = ResolutionUnit::PixelsPerInch;
-            break;
-        case MagickCore::PixelsPerCentimeterResolution:
-            decoded.Resolution.Unit = ResolutionUnit::PixelsPerCentimeter;
-            break;
-        default:
-            decoded.Resolution.Unit = ResolutionUnit::Undefined;
-        }
         return decoded;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -291,10 +278,6 @@ bool TakenAlike(const std::string& file, const std::string& what)
                       << (first < own->Rgba.size() ? int{own->Rgba[first]} : -1) << ", library "
                       << (first < library->Rgba.size() ? int{library->Rgba[first]} : -1) << ")";
     }
-    EXPECT_EQ(own->Gamma, library->Gamma) << what;
-    EXPECT_EQ(own->Resolution.X, library->Resolution.X) << what;
-    EXPECT_EQ(own->Resolution.Y, library->Resolution.Y) << what;
-    EXPECT_EQ(own->Resolution.Unit, library->Resolution.Unit) << what;
     return true;
 }
 

@@ -16,17 +16,6 @@
 
 namespace facetry {
 
-enum class ResolutionUnit { Undefined, PixelsPerInch, PixelsPerCentimeter };
-
-// A picture's resolution as the image library holds it after reading: nothing (0 x 0, no unit)
-// without a pHYs chunk; with one, its numbers per centimetre for a chunk in metres, else its
-// numbers as they stand with no unit.
-struct PictureResolution {
-    double X = 0.0;
-    double Y = 0.0;
-    ResolutionUnit Unit = ResolutionUnit::Undefined;
-};
-
 // A PNG source decoded as the image library's path leaves its master.
 struct DecodedRaster {
     std::uint32_t Width = 0;
@@ -34,11 +23,6 @@ struct DecodedRaster {
     // 8-bit RGBA rows, top first: byte for byte what the library's master exports as "RGBA" once
     // turned upright and made 8-bit sRGB with alpha (autoOrient, EnsureSrgbRgba8).
     UninitializedVector<std::uint8_t> Rgba;
-    // The master's gamma at that point: the file's gAMA (or sRGB's) as the library reads it,
-    // 1/2.2 without one; for a gray picture 1/2.2 whatever the file says, as the library's
-    // conversion of gray to sRGB sets it.
-    double Gamma = 0.0;
-    PictureResolution Resolution;
 };
 
 // `file`: a whole PNG file as DecodeFirstFrame hands it to the image library, that is after
