@@ -15,7 +15,7 @@ namespace {
 // Rules later in the list win over earlier ones, and over any policy file loaded before them.
 // Reading: the raster formats the program identifies itself, and ICO for its own previews
 // (which reads the PNG entries through the PNG coder); XC makes the blank canvas a shape mask
-// is drawn on. Writing: ICO and its PNG entries.
+// is drawn on. Writing: ICO and PNG (the program writes its icons itself, without the library).
 constexpr const char* kPolicy = R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
   <policy domain="coder" rights="none" pattern="*"/>
