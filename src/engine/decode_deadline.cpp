@@ -33,7 +33,9 @@ DecodeDeadline::DecodeDeadline(std::chrono::nanoseconds processorTimeLimit, cons
 
 bool DecodeDeadline::TimeLeft()
 {
-    if (!passed_ && CurrentThreadCpuTime() > until_) {
+    // At the limit the time is used up: a clock that moves in coarse ticks (Windows counts a
+    // thread's time in scheduler ticks) may not have moved at all since the start.
+    if (!passed_ && CurrentThreadCpuTime() >= until_) {
         passed_ = true;
     }
     return !passed_;
