@@ -15,7 +15,6 @@
 
 #include "engine/oklab_stage.h"
 #include "engine/parallel.h"
-#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 #include "engine/tier_engines.h"
 #include "engine/upscaler.h"

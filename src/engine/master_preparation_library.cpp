@@ -1,13 +1,13 @@
 // The master's way through the image library (master_preparation.h).
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 
 #include "engine/image_library.h"
+#include "engine/library_pixels.h"
 #include "engine/master_preparation.h"
 #include "engine/shape_mask.h"
 #include "engine/source_decoder.h"
-#include "engine/library_pixels.h"
-#include "engine/source_planes.h"
 #include "engine/svg_drawing.h"
 
 namespace facetry {

@@ -13,7 +13,6 @@
 #include "engine/source_decoder.h"
 #include "engine/source_file.h"
 #include "engine/library_pixels.h"
-#include "engine/source_planes.h"
 
 namespace facetry {
 

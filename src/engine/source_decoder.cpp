@@ -10,7 +10,6 @@
 #include "engine/png_chunks.h"
 #include "engine/raster_format.h"
 #include "engine/library_pixels.h"
-#include "engine/source_planes.h"
 
 namespace facetry {
 

@@ -10,7 +10,6 @@
 #include "engine/conversion_error.h"
 #include "engine/source_decoder.h"
 #include "engine/library_pixels.h"
-#include "engine/source_planes.h"
 #include "engine/svg_renderer_protocol.h"
 #include "platform/child_process.h"
 #include "platform/executable_path.h"

@@ -18,7 +18,7 @@
 #include "engine/png_chunks.h"
 #include "engine/png_source_reader.h"
 #include "engine/source_decoder.h"
-#include "engine/source_planes.h"
+#include "engine/library_pixels.h"
 #include "support/test_images.h"
 
 namespace facetry::test {

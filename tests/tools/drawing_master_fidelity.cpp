@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/icon_sizes.h"
-#include "engine/library_pixels.h"
 #include "engine/source_planes.h"
 #include "engine/svg_render.h"
 #include "engine/tier_engines.h"
