@@ -8,12 +8,9 @@
 
 #include <jpeglib.h>
 
-#include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
