@@ -40,7 +40,6 @@ struct ReadState {
     std::jmp_buf Jump{};
     DecodeDeadline* Deadline = nullptr;
     unsigned ProgressCalls = 0;
-    bool Warned = false;  // libjpeg complained and went on
 };
 
 ReadState* StateOf(j_common_ptr common)
@@ -53,11 +52,13 @@ ReadState* StateOf(j_common_ptr common)
     std::longjmp(StateOf(common)->Jump, 1);
 }
 
-// Level -1 is a warning (damaged data, a file cut short); the others are traces.
+// Level -1 is a warning (damaged data, a file cut short), on which the image library goes on in
+// its own way: the reader stops at once, before libjpeg fills in the rest of a picture that is
+// not in the file. The other levels are traces.
 void OnMessage(j_common_ptr common, int level)
 {
     if (level < 0) {
-        StateOf(common)->Warned = true;
+        std::longjmp(StateOf(common)->Jump, 1);
     }
 }
 
@@ -182,7 +183,7 @@ constexpr std::size_t kBytesBetweenClockLooks = 256U << 10;
 std::optional<DecodedRaster> ReadPixels(JpegDecompressor& decompressor, ReadState& state, DecodeDeadline& deadline)
 {
     j_decompress_ptr info = decompressor.Info();
-    if (!StartDecompress(info, &state) || state.Warned) {
+    if (!StartDecompress(info, &state)) {
         return std::nullopt;
     }
     const std::size_t width = info->output_width;
@@ -199,7 +200,7 @@ std::optional<DecodedRaster> ReadPixels(JpegDecompressor& decompressor, ReadStat
     UninitializedVector<JSAMPLE> row(width * static_cast<std::size_t>(components));
     std::size_t sinceClockLook = 0;
     for (std::size_t y = 0; y < height; ++y) {
-        if (!ReadRow(info, &state, row.data()) || state.Warned) {
+        if (!ReadRow(info, &state, row.data())) {
             return std::nullopt;
         }
         const std::size_t at = raster.Rgba.size();
@@ -228,7 +229,7 @@ std::optional<DecodedRaster> ReadPixels(JpegDecompressor& decompressor, ReadStat
             deadline.ThrowIfEnded();
         }
     }
-    if (!FinishDecompress(info, &state) || state.Warned) {
+    if (!FinishDecompress(info, &state)) {
         return std::nullopt;
     }
     return raster;
@@ -249,7 +250,7 @@ std::optional<DecodedRaster> ReadJpegSource(std::span<const std::uint8_t> file,
     try {
         JpegDecompressor decompressor(&state);
         if (!decompressor.Valid() || !ReadHeader(decompressor.Info(), &state, file.data(), file.size()) ||
-            state.Warned || !Reproducible(decompressor.Info())) {
+            !Reproducible(decompressor.Info())) {
             deadline.ThrowIfEnded();
             return std::nullopt;
         }
