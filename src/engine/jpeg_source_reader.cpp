@@ -18,7 +18,8 @@
 // gives back as the same byte; a gray picture is a colour map of every level, which becomes sRGB
 // unchanged. The library takes an orientation from an Exif or XMP block (APP1), and a Photoshop
 // block (APP13) can make it read the samples as Lab: such files are declined, as are CMYK and
-// YCCK pictures, whose samples it inverts and converts.
+// YCCK pictures, whose samples it inverts and converts. Arithmetic coding is declined too (see
+// Reproducible).
 
 namespace facetry {
 
@@ -164,6 +165,11 @@ bool Reproducible(j_decompress_ptr info)
     const std::uint64_t pixels = std::uint64_t{info->image_width} * info->image_height;
     if (info->image_width == 0 || info->image_height == 0 || info->image_width > kMaxImageSide ||
         info->image_height > kMaxImageSide || pixels > kMaxImagePixels || info->data_precision != 8) {
+        return false;
+    }
+    // Arithmetic coding reads past the end of its data as zeros without a warning: a file of a
+    // few hundred bytes makes a whole picture of any size. Such files are rare, and declined.
+    if (info->arith_code) {
         return false;
     }
     const bool colour = info->num_components == 3 && (info->jpeg_color_space == JCS_YCbCr ||

@@ -174,7 +174,7 @@ struct Sampling {
     int Vertical;
 };
 
-TEST(JpegSourceReader, EveryBaselineAndProgressiveKindIsTakenAlike)
+TEST(JpegSourceReader, HuffmanCodedKindsAreTakenAlikeAndArithmeticOnesDeclined)
 {
     constexpr Sampling kSamplings[] = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 40}, {97, 61}, {3, 3}, {17, 13}, {40, 1}};
@@ -204,7 +204,8 @@ TEST(JpegSourceReader, EveryBaselineAndProgressiveKindIsTakenAlike)
                         kind.Arithmetic = (height + (progressive ? 1 : 0)) % 2 == 0 && quality == 95;
                         const std::string what = Describe(kind);
                         const bool wasTaken = TakenAlike(EncodeJpeg(kind), what);
-                        EXPECT_TRUE(wasTaken) << what;
+                        // Arithmetic coding makes pictures of any size from a few bytes.
+                        EXPECT_EQ(wasTaken, !kind.Arithmetic) << what;
                         taken += wasTaken ? 1 : 0;
                         ++cases;
                     }
@@ -213,7 +214,7 @@ TEST(JpegSourceReader, EveryBaselineAndProgressiveKindIsTakenAlike)
         }
     }
     EXPECT_EQ(cases, 120);
-    EXPECT_EQ(taken, 120);
+    EXPECT_EQ(taken, 90);
 }
 
 // Every gray level, and a colour picture large enough for many rows of blocks.

@@ -16,10 +16,10 @@ namespace facetry {
 
 // `file`: a whole JPEG file as DecodeFirstFrame hands it to the image library.
 // nullopt: this reader does not take this JPEG, and the image library decodes it (and gives every
-// failure its message): CMYK and YCCK pictures, more than 8 bits a sample, an Exif or XMP block
-// (which may turn the picture) or a Photoshop block, any complaint of libjpeg (an error or a
-// warning, such as damaged data or a file cut short), more scans than the library allows, a
-// picture over kMaxImageSide or kMaxImagePixels, or memory that cannot be had.
+// failure its message): CMYK and YCCK pictures, more than 8 bits a sample, arithmetic coding,
+// an Exif or XMP block (which may turn the picture) or a Photoshop block, any complaint of
+// libjpeg (an error or a warning, such as damaged data or a file cut short), more scans than the
+// library allows, a picture over kMaxImageSide or kMaxImagePixels, or memory that cannot be had.
 // Reports the rows through `rowsDecoded` as the image library's decoder does; throws
 // ConversionCancelled when it answers false, and the decoder's TookTooLong failure once the
 // thread has used `processorTimeLimit` of processor time.
