@@ -7,8 +7,8 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/image_limits.h"
 
@@ -42,6 +42,7 @@ struct ReadState {
     DecodeDeadline* Deadline = nullptr;
     unsigned ProgressCalls = 0;
 };
+static_assert(std::is_standard_layout_v<ReadState>, "libjpeg's error manager must start the state");
 
 ReadState* StateOf(j_common_ptr common)
 {
