@@ -17,8 +17,7 @@
 #include "engine/conversion_error.h"
 #include "engine/png_chunks.h"
 #include "engine/png_source_reader.h"
-#include "engine/source_decoder.h"
-#include "engine/library_pixels.h"
+#include "support/own_reader_check.h"
 #include "support/test_images.h"
 
 namespace facetry::test {
@@ -222,30 +221,6 @@ std::string WithChunk(std::string file, const std::string& chunk, bool afterPixe
 
 // --- The two paths --------------------------------------------------------------------------
 
-// The image library's path: decoded, turned upright, made 8-bit sRGB with alpha, exported.
-std::optional<DecodedRaster> DecodeWithLibrary(const std::string& file)
-{
-    EnsureMagick();
-    SourcePicture picture;
-    picture.Format = RasterFormat::Png;
-    picture.Bytes.reset(new char[file.size()]);
-    std::memcpy(picture.Bytes.get(), file.data(), file.size());
-    picture.Length = file.size();
-    try {
-        Magick::Image master = DecodeFirstFrame(std::move(picture));
-        master.autoOrient();
-        EnsureSrgbRgba8(master);
-        DecodedRaster decoded;
-        decoded.Width = static_cast<std::uint32_t>(master.columns());
-        decoded.Height = static_cast<std::uint32_t>(master.rows());
-        decoded.Rgba.resize(std::size_t{decoded.Width} * decoded.Height * 4);
-        ExportRgbaBuffer(master, decoded.Rgba);
-        return decoded;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // The program's reader, on the file as the decoder is handed it.
 std::optional<DecodedRaster> ReadOwn(const std::string& file, std::chrono::nanoseconds limit = kDecodeTimeLimit,
                                      const RowsDecoded& rows = {})
@@ -258,27 +233,7 @@ std::optional<DecodedRaster> ReadOwn(const std::string& file, std::chrono::nanos
 // The reader declines `file`, or gives what the library's path gives. True when it took it.
 bool TakenAlike(const std::string& file, const std::string& what)
 {
-    const std::optional<DecodedRaster> own = ReadOwn(file);
-    if (!own) {
-        return false;
-    }
-    const std::optional<DecodedRaster> library = DecodeWithLibrary(file);
-    EXPECT_TRUE(library.has_value()) << what << ": taken, but the image library refuses it";
-    if (!library) {
-        return true;
-    }
-    EXPECT_EQ(own->Width, library->Width) << what;
-    EXPECT_EQ(own->Height, library->Height) << what;
-    if (own->Rgba != library->Rgba) {
-        std::size_t first = 0;
-        while (first < std::min(own->Rgba.size(), library->Rgba.size()) && own->Rgba[first] == library->Rgba[first]) {
-            ++first;
-        }
-        ADD_FAILURE() << what << ": the pixels differ first at byte " << first << " (own "
-                      << (first < own->Rgba.size() ? int{own->Rgba[first]} : -1) << ", library "
-                      << (first < library->Rgba.size() ? int{library->Rgba[first]} : -1) << ")";
-    }
-    return true;
+    return CheckTakenAlike(ReadOwn(file), file, RasterFormat::Png, what);
 }
 
 // --- The table ------------------------------------------------------------------------------

@@ -9,21 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "engine/decode_deadline.h"
-#include "engine/source_oklab_image.h"
+#include "engine/decoded_raster.h"
 
 namespace facetry {
-
-// A PNG source decoded as the image library's path leaves its master.
-struct DecodedRaster {
-    std::uint32_t Width = 0;
-    std::uint32_t Height = 0;
-    // 8-bit RGBA rows, top first: byte for byte what the library's master exports as "RGBA" once
-    // turned upright and made 8-bit sRGB with alpha (autoOrient, EnsureSrgbRgba8).
-    UninitializedVector<std::uint8_t> Rgba;
-};
 
 // `file`: a whole PNG file as DecodeFirstFrame hands it to the image library, that is after
 // DropUnboundedPngMetadata (the caller drops the unbounded metadata, once, before either reader
