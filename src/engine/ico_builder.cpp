@@ -19,6 +19,7 @@
 #include "engine/icon_png_entry.h"
 #include "engine/icon_sizes.h"
 #include "engine/image_library.h"
+#include "engine/jpeg_source_reader.h"
 #include "engine/master_preparation.h"
 #include "engine/parallel.h"
 #include "engine/png_chunks.h"
@@ -70,23 +71,36 @@ std::vector<std::uint8_t> EncodeFrameEntry(std::span<const std::uint8_t> rgba, s
     return EncodeIconBitmapEntry(rgba, size);
 }
 
-// The master of a plain PNG made into a square icon, through the program's own reader
-// (png_source_reader.h), which needs nothing of the image library; nullopt for any other
-// picture, and for a PNG the reader leaves to the library.
+// The picture decoded by the program's own reader of its format, when there is one and it takes
+// the picture (png_source_reader.h, jpeg_source_reader.h); nullopt otherwise.
+std::optional<DecodedRaster> ReadWithOwnDecoder(SourcePicture& picture, const RowsDecoded& rowsDecoded)
+{
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(picture.Bytes.get()), picture.Length);
+    switch (picture.Format) {
+    case RasterFormat::Png:
+        picture.Length = DropUnboundedPngMetadata(bytes);
+        return ReadPngSource(bytes.first(picture.Length), ConversionDecodeTimeLimit(), rowsDecoded);
+    case RasterFormat::Jpeg:
+        return ReadJpegSource(bytes, ConversionDecodeTimeLimit(), rowsDecoded);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The master of a plain PNG or JPEG made into a square icon, through the program's own reader,
+// which needs nothing of the image library; nullopt for any other picture, and for one the reader
+// leaves to the library.
 std::optional<MasterPixels> PrepareMasterWithOwnReader(SourcePicture& picture, IconShape shape,
                                                        ConversionTracker& tracker, const StageMeter& reading,
                                                        std::optional<StageMeter>& preparing)
 {
-    if (picture.Drawing || picture.Format != RasterFormat::Png || shape != IconShape::Square) {
+    if (picture.Drawing || shape != IconShape::Square) {
         return std::nullopt;
     }
-    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(picture.Bytes.get()), picture.Length);
-    picture.Length = DropUnboundedPngMetadata(bytes);
-    std::optional<DecodedRaster> raster = ReadPngSource(
-        bytes.first(picture.Length), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
-            reading.Report(kDecodePart, done, total);
-            return !tracker.StopRequested();
-        });
+    std::optional<DecodedRaster> raster = ReadWithOwnDecoder(picture, [&](std::size_t done, std::size_t total) {
+        reading.Report(kDecodePart, done, total);
+        return !tracker.StopRequested();
+    });
     if (!raster) {
         return std::nullopt;
     }

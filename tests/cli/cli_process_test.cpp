@@ -322,8 +322,8 @@ TEST_F(CliProcessTest, JapaneseMessages)
 }
 
 // ImageMagick is loaded only for a picture that needs it: without the module that brings it, a
-// plain PNG still converts, and a JPEG fails on its own, saying what is missing and where it was
-// looked for, with nothing written.
+// plain PNG and a plain JPEG still convert, and a BMP fails on its own, saying what is missing and
+// where it was looked for, with nothing written.
 TEST_F(CliProcessTest, APictureThatNeedsTheImageLibraryFailsClearlyWithoutItsModule)
 {
     bool hasModule = false;
@@ -337,19 +337,21 @@ TEST_F(CliProcessTest, APictureThatNeedsTheImageLibraryFailsClearlyWithoutItsMod
     fs::create_directories(program.parent_path());
     fs::copy_file(Program(), program);
     Image("a.png");
-    Image("b.jpg");
+    Image("b.bmp");
+    Image("c.jpg");
     test::ChildOptions options;
-    options.args = {"a.png", "b.jpg", "-s", "16,256"};
+    options.args = {"a.png", "b.bmp", "c.jpg", "-s", "16,256"};
     options.workingDirectory = temp_.Path();
     options.environment = {{"FACETRY_LANG", "en"}};
     const auto result = test::RunChild(program, options);
     EXPECT_EQ(result.exitCode, 1);
-    const std::string told = "[FAILED] b.jpg: The image library's module libfacetry_image_library.so was not found in " +
+    const std::string told = "[FAILED] b.bmp: The image library's module libfacetry_image_library.so was not found in " +
                              program.parent_path().string() + " or ";
     EXPECT_EQ(result.error.substr(0, told.size()), told);
     EXPECT_TRUE(result.error.ends_with("/facetry-ico.\n")) << result.error;
     EXPECT_EQ(IcoFrameSizes(Path("a.ico")), (std::vector<std::uint32_t>{16, 256}));
     EXPECT_FALSE(Exists("b.ico"));
+    EXPECT_EQ(IcoFrameSizes(Path("c.ico")), (std::vector<std::uint32_t>{16, 256}));
 }
 
 TEST_F(CliProcessTest, SavedLanguageIsReadButTheCommandLineNeverWritesSettings)
