@@ -240,27 +240,6 @@ TEST(JpegSourceReader, LargerPicturesAreTakenAlike)
 
 // --- Markers beside the pixels --------------------------------------------------------------
 
-std::string Be32(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-// An Exif block in TIFF order whose one tag is the orientation.
-std::string ExifOrientation(int orientation)
-{
-    std::string exif("Exif\0\0", 6);
-    exif += "MM";
-    exif += std::string{0, 42};
-    exif += Be32(8);
-    exif += std::string{0, 1};
-    exif += std::string{0x01, 0x12, 0, 3};
-    exif += Be32(1);
-    exif += std::string{0, static_cast<char>(orientation), 0, 0};
-    exif += Be32(0);
-    return exif;
-}
-
 struct MarkerCase {
     const char* What;
     Marker Added;
@@ -276,8 +255,8 @@ TEST(JpegSourceReader, MarkersThatChangeNothingAreTakenAndTheOthersDeclined)
         {"an ICC profile", {JPEG_APP0 + 2, icc}, true},
         {"a private APP15 block", {JPEG_APP0 + 15, "whatever"}, true},
         {"a private APP3 block", {JPEG_APP0 + 3, "META"}, true},
-        {"an Exif block, upright", {JPEG_APP0 + 1, ExifOrientation(1)}, false},
-        {"an Exif block, turned", {JPEG_APP0 + 1, ExifOrientation(6)}, false},
+        {"an Exif block, upright", {JPEG_APP0 + 1, std::string("Exif\0\0", 6) + ExifOrientation(1)}, false},
+        {"an Exif block, turned", {JPEG_APP0 + 1, std::string("Exif\0\0", 6) + ExifOrientation(6)}, false},
         {"an XMP block", {JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)}, false},
         {"a Photoshop block", {JPEG_APP0 + 13, std::string("Photoshop 3.0\0008BIM", 18)}, false},
     };

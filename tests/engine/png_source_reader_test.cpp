@@ -317,12 +317,6 @@ TEST(PngSourceReader, EverySixteenBitLevelRoundsAsTheLibraryRoundsIt)
 
 // --- Chunks beside the pixels ---------------------------------------------------------------
 
-std::string Be32(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
 std::string Text(const std::string& key, const std::string& value)
 {
     return PngChunk("tEXt", key + std::string(1, '\0') + value);
@@ -356,20 +350,6 @@ std::string Deflated(const std::string& data)
     uLongf length = out.size();
     compress(out.data(), &length, reinterpret_cast<const Bytef*>(data.data()), data.size());
     return {reinterpret_cast<const char*>(out.data()), length};
-}
-
-// A TIFF-ordered Exif block whose one tag is the orientation.
-std::string ExifOrientation(int orientation)
-{
-    std::string exif = "MM";
-    exif += std::string{0, 42};
-    exif += Be32(8);
-    exif += std::string{0, 1};                        // one entry
-    exif += std::string{0x01, 0x12, 0, 3};            // Orientation, SHORT
-    exif += Be32(1);                                  // count
-    exif += std::string{0, static_cast<char>(orientation), 0, 0};
-    exif += Be32(0);
-    return exif;
 }
 
 struct ChunkCase {

@@ -60,4 +60,23 @@ bool CheckTakenAlike(const std::optional<DecodedRaster>& own, const std::string&
     return true;
 }
 
+std::string Be32(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+std::string ExifOrientation(int orientation)
+{
+    std::string exif = "MM";
+    exif += std::string{0, 42};
+    exif += Be32(8);
+    exif += std::string{0, 1};                        // one entry
+    exif += std::string{0x01, 0x12, 0, 3};            // Orientation, SHORT
+    exif += Be32(1);                                  // count
+    exif += std::string{0, static_cast<char>(orientation), 0, 0};
+    exif += Be32(0);
+    return exif;
+}
+
 }  // namespace facetry::test

@@ -1,6 +1,7 @@
 #pragma once
 
 // The program's own source readers against the image library's path they stand in for.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,12 @@ std::optional<DecodedRaster> DecodeWithLibraryPath(const std::string& file, Rast
 // when the reader took the file.
 bool CheckTakenAlike(const std::optional<DecodedRaster>& own, const std::string& file, RasterFormat format,
                      const std::string& what);
+
+// Four bytes, most significant first.
+std::string Be32(std::uint32_t value);
+
+// A TIFF-ordered Exif block (as a PNG's eXIf chunk holds it; a JPEG's APP1 block puts "Exif\0\0"
+// in front) whose one tag is the orientation.
+std::string ExifOrientation(int orientation);
 
 }  // namespace facetry::test
