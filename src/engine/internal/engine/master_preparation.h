@@ -2,11 +2,11 @@
 
 // The master: the source's first frame (or a drawing) as a square of 8-bit RGBA pixels, shaped
 // when a shape is asked for, from which every frame of the icon is made. Two ways lead to it:
-// the program's own PNG reader, for a plain PNG made into a square icon, and the image library
-// for everything else. Both tell their progress through the same stages and parts.
+// the program's own readers, for a plain PNG or JPEG made into a square icon, and the image
+// library for everything else. Both tell their progress through the same stages and parts.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <optional>
 #include <vector>
 
