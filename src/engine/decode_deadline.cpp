@@ -41,6 +41,16 @@ bool DecodeDeadline::TimeLeft()
     return !passed_;
 }
 
+bool DecodeDeadline::TimeLeftAfter(std::size_t bytes, bool last)
+{
+    sinceClockLook_ += bytes;
+    if (sinceClockLook_ < kBytesBetweenClockLooks && !last) {
+        return !passed_;
+    }
+    sinceClockLook_ = 0;
+    return TimeLeft();
+}
+
 bool DecodeDeadline::Report(std::size_t done, std::size_t total)
 {
     if (!stopped_ && *rows_ && !(*rows_)(done, total)) {

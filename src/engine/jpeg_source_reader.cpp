@@ -181,9 +181,6 @@ bool Reproducible(j_decompress_ptr info)
     return colour || gray;
 }
 
-// How many decoded bytes go between two looks at the thread's processor time, which costs a
-// system call (about a microsecond and a half): hundreds of microseconds of decoding.
-constexpr std::size_t kBytesBetweenClockLooks = 256U << 10;
 
 // The rows, told as the library's decoder tells them, one by one. Memory is taken as the rows
 // come in, not for the size a header claims.
@@ -205,7 +202,6 @@ std::optional<DecodedRaster> ReadPixels(JpegDecompressor& decompressor, ReadStat
     const std::size_t rgbaStride = width * 4;
     raster.Rgba.reserve(rgbaStride * height);
     UninitializedVector<JSAMPLE> row(width * static_cast<std::size_t>(components));
-    std::size_t sinceClockLook = 0;
     for (std::size_t y = 0; y < height; ++y) {
         if (!ReadRow(info, &state, row.data())) {
             return std::nullopt;
@@ -227,12 +223,7 @@ std::optional<DecodedRaster> ReadPixels(JpegDecompressor& decompressor, ReadStat
                 out[3] = 255;
             }
         }
-        sinceClockLook += row.size();
-        const bool lookAtClock = sinceClockLook >= kBytesBetweenClockLooks || y + 1 == height;
-        if (lookAtClock) {
-            sinceClockLook = 0;
-        }
-        if ((lookAtClock && !deadline.TimeLeft()) || !deadline.Report(y + 1, height)) {
+        if (!deadline.TimeLeftAfter(row.size(), y + 1 == height) || !deadline.Report(y + 1, height)) {
             deadline.ThrowIfEnded();
         }
     }

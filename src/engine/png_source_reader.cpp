@@ -398,10 +398,6 @@ bool AppendRow(const RowConverter& converter, const std::uint8_t* row, Uninitial
     return converter.Convert(row, rgba.data() + at);
 }
 
-// How many decoded bytes go between two looks at the thread's processor time, which costs a
-// system call (about a microsecond and a half): hundreds of microseconds of decoding.
-constexpr std::size_t kBytesBetweenClockLooks = 256U << 10;
-
 // The rows, told as the library's decoder tells them: each row of a picture read at once, each
 // pass of an interlaced one. The processor time is asked after every kBytesBetweenClockLooks
 // and at the end of every pass. Memory is taken as the rows come in, not for the size a header
@@ -419,7 +415,6 @@ std::optional<DecodedRaster> ReadPixels(const PngReadStruct& reader, const ReadS
     // An interlaced picture is whole only after its last pass. Left uninitialised: each pass
     // writes its own pixels, and all of them together every byte.
     const std::unique_ptr<std::uint8_t[]> decoded(new std::uint8_t[header.RowBytes * (interlaced ? header.Height : 1)]);
-    std::size_t sinceClockLook = 0;
     for (int pass = 0; pass < header.Passes; ++pass) {
         for (std::size_t y = 0; y < header.Height; ++y) {
             std::uint8_t* row = decoded.get() + (interlaced ? y * header.RowBytes : 0);
@@ -429,12 +424,8 @@ std::optional<DecodedRaster> ReadPixels(const PngReadStruct& reader, const ReadS
             if (!interlaced && !AppendRow(converter, row, raster.Rgba, rgbaStride)) {
                 return std::nullopt;
             }
-            sinceClockLook += header.RowBytes;
-            const bool lookAtClock = sinceClockLook >= kBytesBetweenClockLooks || y + 1 == header.Height;
-            if (lookAtClock) {
-                sinceClockLook = 0;
-            }
-            if ((lookAtClock && !deadline.TimeLeft()) || (!interlaced && !deadline.Report(y + 1, header.Height))) {
+            if (!deadline.TimeLeftAfter(header.RowBytes, y + 1 == header.Height) ||
+                (!interlaced && !deadline.Report(y + 1, header.Height))) {
                 deadline.ThrowIfEnded();
             }
         }

@@ -18,6 +18,9 @@ using RowsDecoded = std::function<bool(std::size_t done, std::size_t total)>;
 // The processor-time limit and the row reports of one decoding. Waiting (for a processor while
 // many pictures convert at once, or for a decoder's lock held by another thread) uses no
 // processor time, so only the picture's own work counts.
+// Decoded bytes between two looks at the clock: hundreds of microseconds of decoding.
+inline constexpr std::size_t kBytesBetweenClockLooks = 256U << 10;
+
 class DecodeDeadline {
 public:
     // The limit counts from now. `rowsDecoded` (may be empty) must outlive the deadline.
@@ -25,6 +28,10 @@ public:
 
     // False once the thread has used up its processor time; Passed() says so from then on.
     bool TimeLeft();
+    // TimeLeft() for a decoder that has just decoded `bytes` more, asking the clock (a system
+    // call, about a microsecond and a half) only after every kBytesBetweenClockLooks decoded
+    // bytes and when `last` (the end of a picture or a pass); true in between.
+    bool TimeLeftAfter(std::size_t bytes, bool last);
     // Tells the caller the rows done (a row's number arrives when it is done); false when it
     // asks to stop, which Stopped() says from then on.
     bool Report(std::size_t done, std::size_t total);
@@ -38,6 +45,7 @@ private:
     std::chrono::nanoseconds limit_;
     std::chrono::nanoseconds until_;
     const RowsDecoded* rows_;
+    std::size_t sinceClockLook_ = 0;
     bool passed_ = false;
     bool stopped_ = false;
 };
