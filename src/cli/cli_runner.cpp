@@ -348,12 +348,16 @@ void ConvertPictures(RunState& state, const RunOptions& options, const std::vect
             const std::lock_guard hold(state.lock);
             --state.converting;
             state.inFlight -= footprint;
-            item.ok = ok;
-            if (ok) {
-                item.written = std::move(written);
+            // A conversion that fails once the run is stopping was cut short by the stop, as a
+            // rule: its picture is left unfinished, neither done nor failed.
+            if (ok || !state.stopping) {
+                item.ok = ok;
+                if (ok) {
+                    item.written = std::move(written);
+                }
+                item.message = std::move(message);
+                item.done = true;
             }
-            item.message = std::move(message);
-            item.done = true;
         }
         state.changed.notify_all();
     }

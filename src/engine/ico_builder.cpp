@@ -212,7 +212,7 @@ std::filesystem::path IcoBuilder::ConvertImageToIcoFile(const std::filesystem::p
 void IcoBuilder::AbandonUnfinishedConversions()
 {
     RemoveUnfinishedIconFiles();
-    RemoveImageLibraryTemporaryFiles();
+    AbandonImageLibraryWork();
 }
 
 void IcoBuilder::StartWorkerThreads()

@@ -1,11 +1,15 @@
 #include "engine/image_library.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 
 #include <Magick++.h>
 
+#include "engine/conversion_error.h"
 #include "engine/image_limits.h"
 
 namespace facetry {
@@ -36,9 +40,15 @@ void ApplyPolicy()
     ApplyImageLibraryLimits();
 }
 
+// How long a process about to end waits for the conversions still in the library to leave it.
+// They stop at the library's next progress report, which comes every few rows.
+constexpr std::chrono::seconds kAbandonGrace{2};
+
 std::mutex workLock;
+std::condition_variable workEnded;
 int conversionsRunning = 0;
 bool failedSinceIdle = false;
+std::atomic<bool> workAbandoned{false};
 
 }  // namespace
 
@@ -56,6 +66,9 @@ void ApplyImageLibraryLimits()
 ImageLibraryWork::ImageLibraryWork() : uncaughtOnEntry_(std::uncaught_exceptions())
 {
     const std::lock_guard<std::mutex> hold(workLock);
+    if (workAbandoned) {
+        throw ConversionCancelled();
+    }
     ++conversionsRunning;
 }
 
@@ -68,6 +81,9 @@ ImageLibraryWork::~ImageLibraryWork()
         MagickCore::AsynchronousResourceComponentTerminus();
         failedSinceIdle = false;
     }
+    if (conversionsRunning == 0) {
+        workEnded.notify_all();
+    }
 }
 
 void EnsureImageLibraryInitialized()
@@ -79,8 +95,18 @@ void EnsureImageLibraryInitialized()
     });
 }
 
-void RemoveImageLibraryTemporaryFiles()
+bool ImageLibraryWorkAbandoned() noexcept
 {
+    return workAbandoned;
+}
+
+void AbandonImageLibraryWork()
+{
+    std::unique_lock<std::mutex> hold(workLock);
+    workAbandoned = true;
+    // A conversion inside the library may be between making a file and listing it, or about to
+    // spill another pixel cache: the files are removed once none is left in there.
+    workEnded.wait_for(hold, kAbandonGrace, [] { return conversionsRunning == 0; });
     MagickCore::AsynchronousResourceComponentTerminus();
 }
 

@@ -18,6 +18,7 @@ namespace facetry {
 namespace {
 
 std::atomic<const ImageLibraryEntries*> loadedEntries{nullptr};
+std::atomic<bool> abandoned{false};
 
 // The module's entries, loaded once; throws, each time it is asked, when the module is missing,
 // cannot be loaded or is from another build.
@@ -57,15 +58,27 @@ MasterPixels PrepareMasterWithImageLibrary(SourcePicture picture, std::uint32_t 
                                            ConversionTracker& tracker, const StageMeter& reading,
                                            std::optional<StageMeter>& preparing)
 {
-    return Entries().PrepareMaster(std::move(picture), largestSize, shape, tracker, reading, preparing);
+    const ImageLibraryEntries& entries = Entries();
+    // Either this sees the work abandoned, or the abandoning sees the module loaded and the
+    // module itself turns the conversion away.
+    if (abandoned) {
+        throw ConversionCancelled();
+    }
+    return entries.PrepareMaster(std::move(picture), largestSize, shape, tracker, reading, preparing);
 }
 
-void RemoveImageLibraryTemporaryFiles()
+void AbandonImageLibraryWork()
 {
+    abandoned = true;
     // A library never loaded has made no files.
     if (const ImageLibraryEntries* entries = loadedEntries) {
-        entries->RemoveTemporaryFiles();
+        entries->AbandonWork();
     }
+}
+
+bool ImageLibraryWorkAbandoned() noexcept
+{
+    return abandoned;
 }
 
 }  // namespace facetry

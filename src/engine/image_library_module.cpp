@@ -7,6 +7,6 @@ FACETRY_MODULE_EXPORT const facetry::ImageLibraryEntries* FacetryImageLibraryEnt
 {
     static const facetry::ImageLibraryEntries entries{facetry::kImageLibraryEntriesVersion,
                                                       &facetry::PrepareMasterWithImageLibrary,
-                                                      &facetry::RemoveImageLibraryTemporaryFiles};
+                                                      &facetry::AbandonImageLibraryWork};
     return &entries;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "engine/conversion_error.h"
 #include "engine/image_library.h"
 #include "engine/library_pixels.h"
 #include "engine/master_preparation.h"
@@ -13,6 +14,20 @@
 namespace facetry {
 
 namespace {
+
+// The conversion's caller asked it to stop, or the process is about to end
+// (AbandonImageLibraryWork).
+bool StopAsked(const ConversionTracker& tracker)
+{
+    return tracker.StopRequested() || ImageLibraryWorkAbandoned();
+}
+
+void ThrowIfStopAsked(const ConversionTracker& tracker)
+{
+    if (StopAsked(tracker)) {
+        throw ConversionCancelled();
+    }
+}
 
 // A non-square picture becomes a square on fully transparent black; nothing is stretched or cut.
 void PadToSquare(Magick::Image& image)
@@ -46,7 +61,7 @@ MagickCore::MagickBooleanType WatchMaskRows(const char* tag, const MagickCore::M
         span > 0) {
         watch->Meter->Report(watch->CompositePart, static_cast<std::size_t>(offset) + 1, static_cast<std::size_t>(span));
     }
-    return watch->Tracker->StopRequested() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+    return StopAsked(*watch->Tracker) ? MagickCore::MagickFalse : MagickCore::MagickTrue;
 }
 
 void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMeter& preparing,
@@ -58,7 +73,7 @@ void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMe
     try {
         ApplyShapeMask(master, shape, [&](MaskStep step) {
             preparing.Begin(step == MaskStep::CanvasReady ? kMaskDrawPart : kMaskCompositePart);
-            tracker.ThrowIfStopRequested();
+            ThrowIfStopAsked(tracker);
         });
     } catch (...) {
         MagickCore::SetImageProgressMonitor(master.image(), nullptr, nullptr);
@@ -66,7 +81,7 @@ void ApplyWatchedShapeMask(Magick::Image& master, IconShape shape, const StageMe
     }
     // The watch ends here; later steps must not call back into it.
     MagickCore::SetImageProgressMonitor(master.image(), nullptr, nullptr);
-    tracker.ThrowIfStopRequested();
+    ThrowIfStopAsked(tracker);
 }
 
 // The file's decoded first frame, or a drawing rendered at a side that serves the largest size
@@ -77,11 +92,11 @@ Magick::Image DecodeMaster(SourcePicture picture, std::uint32_t largestSize, Ico
     if (picture.Drawing) {
         return RenderDrawingMaster({reinterpret_cast<const std::uint8_t*>(picture.Bytes.get()), picture.Length},
                                    DrawingMasterSide(largestSize), shape, ConversionDecodeTimeLimit(),
-                                   [&] { return !tracker.StopRequested(); });
+                                   [&] { return !StopAsked(tracker); });
     }
     return DecodeFirstFrame(std::move(picture), ConversionDecodeTimeLimit(), [&](std::size_t done, std::size_t total) {
         reading.Report(kDecodePart, done, total);
-        return !tracker.StopRequested();
+        return !StopAsked(tracker);
     });
 }
 
@@ -91,7 +106,7 @@ MasterPixels PrepareThroughLibrary(SourcePicture picture, std::uint32_t largestS
 {
     Magick::Image master = DecodeMaster(std::move(picture), largestSize, shape, tracker, reading);
     reading.Finish();
-    tracker.ThrowIfStopRequested();
+    ThrowIfStopAsked(tracker);
 
     preparing.emplace(tracker, ConversionStage::Preparing, PreparingCosts(shape));
     preparing->Begin(0);
@@ -125,7 +140,7 @@ MasterPixels PrepareMasterWithImageLibrary(SourcePicture picture, std::uint32_t 
         return PrepareThroughLibrary(std::move(picture), largestSize, shape, tracker, reading, preparing);
     } catch (const Magick::Exception& error) {
         // The library's step that a stop request cut short reports a failure of its own.
-        tracker.ThrowIfStopRequested();
+        ThrowIfStopAsked(tracker);
         throw DescribeMagickError(error);
     }
 }

@@ -13,15 +13,23 @@ void EnsureImageLibraryInitialized();
 // policy of its own after initialisation calls this next.
 void ApplyImageLibraryLimits();
 
-// Removes the temporary files the image library holds (pixel caches spilled to disk), for a
-// process about to end at once. Safe while other threads still use the library: it only
-// unlinks the files, which stay readable by whoever has them open until the process ends.
-void RemoveImageLibraryTemporaryFiles();
+// For a process about to end at once: no conversion starts in the image library any more
+// (ImageLibraryWork throws ConversionCancelled), those inside it are told to stop
+// (ImageLibraryWorkAbandoned) and given a moment to leave, and then the temporary files the
+// library holds (pixel caches spilled to disk) are removed. A conversion still inside after
+// that moment keeps its open files readable, since they are only unlinked, but may leave a
+// file it makes later. For good: the library takes no conversion after it.
+void AbandonImageLibraryWork();
+
+// Whether AbandonImageLibraryWork was called: a conversion inside the library stops at its
+// next look.
+bool ImageLibraryWorkAbandoned() noexcept;
 
 // Held by each conversion while it runs. The image library keeps a pixel cache that outgrows
 // memory in a file of its own in the temporary folder, and on some failures (a disk too full
 // to extend the file) it forgets to remove that file. Once no conversion is running any more
 // and one of them failed, every file the library made in the temporary folder is removed.
+// Throws ConversionCancelled once the library's work is abandoned.
 class ImageLibraryWork {
 public:
     ImageLibraryWork();

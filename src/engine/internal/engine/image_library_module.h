@@ -17,14 +17,14 @@ inline constexpr const char* kImageLibraryModuleName = "facetry_image_library";
 inline constexpr const char* kImageLibraryModuleFunction = "FacetryImageLibraryEntries";
 // Changes whenever the table or what its functions take changes: a module from another build
 // is refused.
-inline constexpr std::uint32_t kImageLibraryEntriesVersion = 1;
+inline constexpr std::uint32_t kImageLibraryEntriesVersion = 2;
 
 struct ImageLibraryEntries {
     std::uint32_t Version;
     MasterPixels (*PrepareMaster)(SourcePicture picture, std::uint32_t largestSize, IconShape shape,
                                   ConversionTracker& tracker, const StageMeter& reading,
                                   std::optional<StageMeter>& preparing);
-    void (*RemoveTemporaryFiles)();
+    void (*AbandonWork)();
 };
 
 using ImageLibraryEntriesFunction = const ImageLibraryEntries* (*)();
