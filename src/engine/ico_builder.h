@@ -34,8 +34,9 @@ public:
                                                        std::stop_token stop = {});
 
     // For a process about to end at once (told to stop): removes the temporary files of the
-    // icons still being made and the image library's temporary files, and lets no new
-    // temporary icon file be made. Conversions still running then fail.
+    // icons still being made and lets no new temporary icon file be made; tells conversions
+    // inside the image library to stop, waits a moment for them to leave it, and removes its
+    // temporary files. Conversions still running then fail.
     static void AbandonUnfinishedConversions();
 
     // Makes the engine's worker threads now, on a thread that would otherwise only wait, so that
