@@ -1,65 +1,150 @@
 #include "engine/icon_png_entry.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
-#include <new>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+
+#include "engine/png_deflate.h"
 
 namespace facetry {
 
 namespace {
 
-// ImageMagick's settings for an icon's PNG entry: its default quality 75 means zlib level 7
-// and adaptive filtering; it asks for a 32 KiB compression buffer and memory level 9, and
-// writes no ancillary chunk but gAMA.
-constexpr int kZlibLevel = 7;
-constexpr int kZlibMemoryLevel = 9;
-constexpr std::size_t kCompressionBufferBytes = 32768;
+// libpng hands its IDAT data out in pieces of its compression buffer, which ImageMagick asks to
+// be 32 KiB.
+constexpr std::size_t kIdatPieceBytes = 32768;
 
-struct Output {
-    std::vector<std::uint8_t>* bytes;
-};
+constexpr std::uint8_t kFilterNone = 0;
+constexpr std::uint8_t kFilterSub = 1;
+constexpr std::uint8_t kFilterUp = 2;
+constexpr std::uint8_t kFilterAverage = 3;
+constexpr std::uint8_t kFilterPaeth = 4;
 
-void AppendData(png_structp png, png_bytep data, png_size_t length)
+// A filtered byte's part of a row's cost: its distance from 0, bytes of 128 and over counting
+// as negative.
+inline std::size_t Cost(std::uint8_t v)
 {
-    auto* output = static_cast<Output*>(png_get_io_ptr(png));
-    try {
-        output->bytes->insert(output->bytes->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+    return v < 128 ? v : 256u - v;
+}
+
+inline std::uint8_t Paeth(int a, int b, int c)
+{
+    const int p = b - c;
+    const int q = a - c;
+    const int pa = p < 0 ? -p : p;
+    const int pb = q < 0 ? -q : q;
+    const int pc = (p + q) < 0 ? -(p + q) : p + q;
+    return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
+}
+
+// One row in the filter `type`: `row` and the row above it (`above`, zeros for the first),
+// 4 bytes a pixel.
+void FilterRow(std::uint8_t type, const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
+               std::uint8_t* out)
+{
+    constexpr std::size_t bpp = 4;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above[i];
+        const int c = i >= bpp ? above[i - bpp] : 0;
+        int predicted = 0;
+        switch (type) {
+        case kFilterSub:
+            predicted = a;
+            break;
+        case kFilterUp:
+            predicted = b;
+            break;
+        case kFilterAverage:
+            predicted = (a + b) / 2;
+            break;
+        case kFilterPaeth:
+            predicted = Paeth(a, b, c);
+            break;
+        default:
+            break;
+        }
+        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
     }
 }
 
-void NoFlush(png_structp) {}
-
-// Reports libpng's error text by jumping back to the writer's set-up point.
-void OnError(png_structp png, png_const_charp)
+std::size_t RowCost(const std::uint8_t* filtered, std::size_t length)
 {
-    png_longjmp(png, 1);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        sum += Cost(filtered[i]);
+    }
+    return sum;
 }
 
-void OnWarning(png_structp, png_const_charp) {}
-
-// The libpng calls alone, with nothing whose destructor a jump back could skip. True on success.
-bool WritePng(png_structp png, png_infop info, png_bytepp rows, std::uint32_t side, double gamma)
+// The rows as libpng's adaptive filtering writes them, each behind its filter byte: of the five
+// filters, the first whose row has the least cost (png_write_find_filter).
+std::vector<std::uint8_t> FilterRows(std::span<const std::uint8_t> rgba, std::uint32_t side)
 {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
+    const std::size_t stride = std::size_t{side} * 4;
+    std::vector<std::uint8_t> filtered((stride + 1) * side);
+    const std::vector<std::uint8_t> zeros(stride, 0);
+    std::vector<std::uint8_t> trial(stride);
+    for (std::uint32_t y = 0; y < side; ++y) {
+        const std::uint8_t* row = rgba.data() + y * stride;
+        const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
+        std::uint8_t* out = filtered.data() + y * (stride + 1);
+        out[0] = kFilterNone;
+        std::memcpy(out + 1, row, stride);
+        std::size_t least = RowCost(row, stride);
+        for (const std::uint8_t type : {kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth}) {
+            FilterRow(type, row, above, stride, trial.data());
+            const std::size_t cost = RowCost(trial.data(), stride);
+            if (cost < least) {
+                least = cost;
+                out[0] = type;
+                std::memcpy(out + 1, trial.data(), stride);
+            }
+        }
     }
-    png_set_compression_buffer_size(png, kCompressionBufferBytes);
-    png_set_compression_mem_level(png, kZlibMemoryLevel);
-    png_set_compression_level(png, kZlibLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    if (gamma != 0.0 && (gamma < 0.45 || gamma > 0.46)) {
-        png_set_gAMA(png, info, gamma);
+    return filtered;
+}
+
+void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::uint8_t* data, std::size_t length)
+{
+    AppendBigEndian(out, static_cast<std::uint32_t>(length));
+    const std::size_t typeAt = out.size();
+    for (const char c : type) {
+        out.push_back(static_cast<std::uint8_t>(c));
     }
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
+    for (std::size_t i = 0; i < length; ++i) {
+        out.push_back(data[i]);
+    }
+    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(4 + length));
+    AppendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// The gamma the entry stores, in libpng's units of 1/100000 (png_set_gAMA), if any. Throws
+// for one that libpng refuses to write.
+std::optional<std::uint32_t> StoredGamma(double gamma)
+{
+    if (gamma == 0.0 || (gamma >= 0.45 && gamma <= 0.46)) {
+        return std::nullopt;
+    }
+    const double fixed = std::floor(100000 * gamma + .5);
+    if (!(fixed >= 16 && fixed <= 625000000)) {
+        throw std::runtime_error("The 256 px frame could not be encoded as PNG.");
+    }
+    return static_cast<std::uint32_t>(fixed);
 }
 
 }  // namespace
@@ -70,29 +155,29 @@ std::vector<std::uint8_t> EncodeIconPngEntry(std::span<const std::uint8_t> rgba,
     if (side == 0 || rgba.size() != stride * side) {
         throw std::invalid_argument("EncodeIconPngEntry: the pixels do not make a square of that side");
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(rgba.size() / 2);
-    Output output{&bytes};
-    std::vector<png_bytep> rows(side);
-    for (std::uint32_t y = 0; y < side; ++y) {
-        rows[y] = const_cast<png_bytep>(rgba.data() + y * stride);  // libpng only reads them
-    }
+    const std::vector<std::uint8_t> filtered = FilterRows(rgba, side);
+    const std::vector<std::uint8_t> stream = DeflateLikeLibpng(filtered, stride + 1);
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
-    if (png == nullptr) {
-        throw std::runtime_error("The PNG encoder could not start.");
+    constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
+    png.reserve(stream.size() + 128);
+    std::vector<std::uint8_t> header;
+    AppendBigEndian(header, side);
+    AppendBigEndian(header, side);
+    for (const std::uint8_t field : {8, 6, 0, 0, 0}) {  // 8-bit RGBA, deflate, adaptive filters, not interlaced
+        header.push_back(field);
     }
-    png_infop info = png_create_info_struct(png);
-    bool written = false;
-    if (info != nullptr) {
-        png_set_write_fn(png, &output, &AppendData, &NoFlush);
-        written = WritePng(png, info, rows.data(), side, gamma);
+    AppendChunk(png, "IHDR", header.data(), header.size());
+    if (const std::optional<std::uint32_t> stored = StoredGamma(gamma)) {
+        std::vector<std::uint8_t> value;
+        AppendBigEndian(value, *stored);
+        AppendChunk(png, "gAMA", value.data(), value.size());
     }
-    png_destroy_write_struct(&png, &info);
-    if (!written) {
-        throw std::runtime_error("The 256 px frame could not be encoded as PNG.");
+    for (std::size_t at = 0; at < stream.size(); at += kIdatPieceBytes) {
+        AppendChunk(png, "IDAT", stream.data() + at, std::min(kIdatPieceBytes, stream.size() - at));
     }
-    return bytes;
+    AppendChunk(png, "IEND", nullptr, 0);
+    return png;
 }
 
 }  // namespace facetry
