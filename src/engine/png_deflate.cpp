@@ -47,6 +47,11 @@ inline std::uint32_t HashAt(const std::uint8_t* d)
 // chains of their own, of positions with the same 6 bytes (nearly all; a rare other one is
 // passed over); where one of them stands on zlib's chain is told by how many positions with
 // zlib's hash lie between the two.
+//
+// zlib looks back only from the positions its parse stops at, not from those inside a match it
+// has taken. Each part of the data is parsed ahead the same way, from a guessed start (no match
+// pending), and looked back from where that parse stops; the parse soon falls in step with the
+// real one, and the real one looks back itself from the few positions left.
 
 // An earlier position whose match with the current one is longer than that of every candidate
 // before it on zlib's hash chain, and 6 bytes or more: the only candidates longest_match() can
@@ -60,12 +65,17 @@ struct Candidate {
 constexpr int kShortestKept = kFilteredDropsUpTo + 1;
 constexpr std::size_t kPositionsPerTask = 16384;
 constexpr unsigned kLongHashBits = 16;
+constexpr std::uint16_t kNotLooked = 0xffff;
 
 struct MatchTable {
+    std::span<const std::uint8_t> Data;
+    std::size_t Hashed = 0;             // positions with 3 bytes: zlib's hash chains
+    std::size_t LongHashed = 0;         // positions with 6 bytes: the long chains
     std::vector<std::int32_t> Head;     // the nearest earlier position with zlib's same hash, or -1
     std::vector<std::uint32_t> Ordinal; // how many earlier positions have zlib's same hash
+    std::vector<std::int32_t> LongPrev; // the nearest earlier position with the same long hash, or -1
     std::vector<std::uint32_t> First;   // the position's first candidate in its task's list
-    std::vector<std::uint16_t> Count;
+    std::vector<std::uint16_t> Count;   // kNotLooked where the parse ahead did not stop
     std::vector<std::vector<Candidate>> Lists;  // one a task
 };
 
@@ -97,84 +107,118 @@ inline std::uint32_t LongHashAt(const std::uint8_t* d)
     return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - kLongHashBits));
 }
 
-void FindCandidates(std::span<const std::uint8_t> data, std::size_t task, MatchTable& table)
+// Appends position p's candidates to `list`.
+void LookBack(const MatchTable& table, std::size_t p, std::vector<Candidate>& list)
 {
-    thread_local std::vector<std::int32_t> head;
-    thread_local std::vector<std::int32_t> prev;
-    head.assign(std::size_t{1} << kLongHashBits, -1);
-    prev.assign(kWindow, -1);
-    const std::uint8_t* d = data.data();
-    const std::size_t hashed = table.Head.size();
-    // Positions with 6 bytes, the only ones a kept match can start at.
-    const std::size_t longHashed = data.size() >= kShortestKept ? data.size() - (kShortestKept - 1) : 0;
-    const std::size_t start = task * kPositionsPerTask;
-    const std::size_t end = std::min(hashed, start + kPositionsPerTask);
-    const auto insert = [&](std::size_t q, std::uint32_t hash) {
-        prev[q & kWindowMask] = head[hash];
-        head[hash] = static_cast<std::int32_t>(q);
-    };
-    for (std::size_t q = start > kWindow ? start - kWindow : 0; q < std::min(start, longHashed); ++q) {
-        insert(q, LongHashAt(d + q));
+    if (p >= table.LongHashed) {
+        return;
     }
-    std::vector<Candidate>& list = table.Lists[task];
-    for (std::size_t p = start; p < end; ++p) {
-        table.First[p] = static_cast<std::uint32_t>(list.size());
-        if (p >= longHashed) {
-            table.Count[p] = 0;
-            continue;
+    const std::uint8_t* d = table.Data.data();
+    const int cap = static_cast<int>(std::min<std::size_t>(kMaxMatch, table.Data.size() - p));
+    int best = kShortestKept - 1;
+    // Position 0 is zlib's empty chain end (NIL): it is never matched.
+    for (std::int32_t candidate = table.LongPrev[p]; candidate > 0 && p - candidate <= kMaxDistance;
+         candidate = table.LongPrev[static_cast<std::size_t>(candidate)]) {
+        const std::uint8_t* earlier = d + candidate;
+        if (std::memcmp(earlier, d + p, kShortestKept) != 0) {
+            continue;  // other 6 bytes of the same long hash
         }
-        const std::uint32_t hash = LongHashAt(d + p);
-        const int cap = static_cast<int>(std::min<std::size_t>(kMaxMatch, data.size() - p));
-        int best = kShortestKept - 1;
-        // Position 0 is zlib's empty chain end (NIL): it is never matched.
-        for (std::int32_t candidate = head[hash]; candidate > 0 && p - candidate <= kMaxDistance;
-             candidate = prev[static_cast<std::size_t>(candidate) & kWindowMask]) {
-            const std::uint8_t* earlier = d + candidate;
-            if (std::memcmp(earlier, d + p, kShortestKept) != 0) {
-                continue;  // another 6 bytes of the same long hash
-            }
-            const std::uint32_t index = table.Ordinal[p] - table.Ordinal[candidate] - 1;
-            if (index >= static_cast<std::uint32_t>(kMaxChain)) {
-                break;
-            }
-            if (earlier[best] == d[p + best]) {
-                const int length = CommonLength(earlier, d + p, cap);
-                if (length > best) {
-                    list.push_back({static_cast<std::uint32_t>(candidate), static_cast<std::uint16_t>(index),
-                                    static_cast<std::uint16_t>(length)});
-                    best = length;
-                    if (length >= kNiceLength || length == cap) {
-                        break;
-                    }
+        const std::uint32_t index = table.Ordinal[p] - table.Ordinal[static_cast<std::size_t>(candidate)] - 1;
+        if (index >= static_cast<std::uint32_t>(kMaxChain)) {
+            break;
+        }
+        if (earlier[best] == d[p + best]) {
+            const int length = CommonLength(earlier, d + p, cap);
+            if (length > best) {
+                list.push_back({static_cast<std::uint32_t>(candidate), static_cast<std::uint16_t>(index),
+                                static_cast<std::uint16_t>(length)});
+                best = length;
+                if (length >= kNiceLength || length == cap) {
+                    break;
                 }
             }
         }
-        table.Count[p] = static_cast<std::uint16_t>(list.size() - table.First[p]);
-        insert(p, hash);
     }
 }
 
-MatchTable FindAllCandidates(std::span<const std::uint8_t> data)
+// The long chains of one task's positions; the window before them is hashed again to link them
+// to it.
+void LinkLongChains(MatchTable& table, std::size_t task)
+{
+    thread_local std::vector<std::int32_t> head;
+    head.assign(std::size_t{1} << kLongHashBits, -1);
+    const std::uint8_t* d = table.Data.data();
+    const std::size_t start = task * kPositionsPerTask;
+    const std::size_t end = std::min(table.LongHashed, start + kPositionsPerTask);
+    for (std::size_t q = start > kWindow ? start - kWindow : 0; q < std::min(start, table.LongHashed); ++q) {
+        head[LongHashAt(d + q)] = static_cast<std::int32_t>(q);
+    }
+    for (std::size_t p = start; p < end; ++p) {
+        const std::uint32_t hash = LongHashAt(d + p);
+        table.LongPrev[p] = head[hash];
+        head[hash] = static_cast<std::int32_t>(p);
+    }
+}
+
+// The parse ahead over one task's positions, looking back from each position it stops at.
+void ParseAhead(MatchTable& table, std::size_t task)
+{
+    std::vector<Candidate>& list = table.Lists[task];
+    const std::size_t start = task * kPositionsPerTask;
+    const std::size_t end = std::min(table.Hashed, start + kPositionsPerTask);
+    int matchLength = kMinMatch - 1;
+    for (std::size_t p = start; p < end;) {
+        const int prevLength = matchLength;
+        matchLength = kMinMatch - 1;
+        if (prevLength < kMaxLazy) {
+            const std::size_t first = list.size();
+            LookBack(table, p, list);
+            table.First[p] = static_cast<std::uint32_t>(first);
+            table.Count[p] = static_cast<std::uint16_t>(list.size() - first);
+            const int chain = prevLength >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+            for (std::size_t i = first; i < list.size() && list[i].ChainIndex < chain; ++i) {
+                if (list[i].Length > std::max(matchLength, prevLength)) {
+                    matchLength = list[i].Length;
+                }
+            }
+            if (matchLength <= prevLength) {
+                matchLength = kMinMatch - 1;
+            }
+        }
+        if (prevLength >= kMinMatch && matchLength <= prevLength) {
+            p += static_cast<std::size_t>(prevLength - 1);
+            matchLength = kMinMatch - 1;
+        } else {
+            ++p;
+        }
+    }
+}
+
+MatchTable FindCandidates(std::span<const std::uint8_t> data)
 {
     MatchTable table;
-    const std::size_t hashed = data.size() >= kMinMatch ? data.size() - (kMinMatch - 1) : 0;
-    table.Head.resize(hashed);
-    table.Ordinal.resize(hashed);
-    table.First.resize(hashed);
-    table.Count.resize(hashed);
+    table.Data = data;
+    table.Hashed = data.size() >= kMinMatch ? data.size() - (kMinMatch - 1) : 0;
+    table.LongHashed = data.size() >= kShortestKept ? data.size() - (kShortestKept - 1) : 0;
+    table.Head.resize(table.Hashed);
+    table.Ordinal.resize(table.Hashed);
+    table.LongPrev.resize(table.LongHashed);
+    table.First.resize(table.Hashed);
+    table.Count.assign(table.Hashed, kNotLooked);
     {
         std::vector<std::int32_t> last(kHashSize, -1);
         std::vector<std::uint32_t> seen(kHashSize, 0);
-        for (std::size_t p = 0; p < hashed; ++p) {
+        for (std::size_t p = 0; p < table.Hashed; ++p) {
             const std::uint32_t hash = HashAt(data.data() + p);
             table.Head[p] = last[hash];
             last[hash] = static_cast<std::int32_t>(p);
             table.Ordinal[p] = seen[hash]++;
         }
     }
-    const std::size_t tasks = (hashed + kPositionsPerTask - 1) / kPositionsPerTask;
+    const std::size_t tasks = (table.Hashed + kPositionsPerTask - 1) / kPositionsPerTask;
     table.Lists.resize(tasks);
-    ParallelFor(tasks, [&](std::size_t task) { FindCandidates(data, task, table); });
+    ParallelFor(tasks, [&](std::size_t task) { LinkLongChains(table, task); });
+    ParallelFor(tasks, [&](std::size_t task) { ParseAhead(table, task); });
     return table;
 }
 
@@ -841,11 +885,16 @@ private:
         const std::int64_t limit =
             strstart > static_cast<std::int64_t>(kMaxDistance) ? strstart - static_cast<std::int64_t>(kMaxDistance) : 0;
         int best = prevLength_;
-        const std::vector<Candidate>& list = table_.Lists[strstart_ / kPositionsPerTask];
-        const std::size_t first = table_.First[strstart_];
-        const std::size_t count = table_.Count[strstart_];
-        for (std::size_t i = first; i < first + count; ++i) {
-            const Candidate& c = list[i];
+        std::span<const Candidate> candidates;
+        if (table_.Count[strstart_] != kNotLooked) {
+            candidates = std::span(table_.Lists[strstart_ / kPositionsPerTask])
+                             .subspan(table_.First[strstart_], table_.Count[strstart_]);
+        } else {
+            looked_.clear();
+            LookBack(table_, strstart_, looked_);
+            candidates = looked_;
+        }
+        for (const Candidate& c : candidates) {
             if (c.ChainIndex >= chainLength ||
                 (c.ChainIndex > 0 && WindowPosition(c.Position) <= limit)) {
                 break;
@@ -870,6 +919,7 @@ private:
 
     std::span<const std::uint8_t> data_;
     const MatchTable& table_;
+    std::vector<Candidate> looked_;  // where the parse ahead did not stop
     BlockWriter blocks_;
     std::size_t available_ = 0;  // given, not yet in the window
     std::size_t strstart_ = 0;
@@ -925,7 +975,7 @@ std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, 
     if (piece == 0) {
         throw std::invalid_argument("DeflateLikeLibpng: the pieces are empty");
     }
-    const MatchTable table = FindAllCandidates(data);
+    const MatchTable table = FindCandidates(data);
     std::vector<std::uint8_t> out;
     out.reserve(data.size() / 2 + 64);
     const std::array<std::uint8_t, 2> header = StreamHeader(data.size());
