@@ -18,7 +18,6 @@ namespace {
 
 // zlib's settings for level 7 and memory level 9 with a 32 KiB window.
 constexpr std::size_t kWindow = 32768;  // w_size
-constexpr std::size_t kWindowMask = kWindow - 1;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
 constexpr std::size_t kMinLookahead = kMaxMatch + kMinMatch + 1;
