@@ -604,7 +604,11 @@ private:
         GenerateCodes(tree, maxCode, blCount_.data());
     }
 
-    void ScanTree(TreeNode* tree, int maxCode)
+    // The code lengths of `tree` up to `maxCode` as the bit-length tree codes them, in runs of
+    // one length: `run(length, count, previousLength, minCount)` for each (the walk that
+    // scan_tree and send_tree share).
+    template <typename Run>
+    static void ForEachLengthRun(const TreeNode* tree, int maxCode, Run&& run)
     {
         int prevLength = -1;
         int nextLength = tree[0].DadOrLen;
@@ -614,24 +618,13 @@ private:
         if (nextLength == 0) {
             maxCount = 138, minCount = 3;
         }
-        tree[maxCode + 1].DadOrLen = 0xffff;  // guard
         for (int n = 0; n <= maxCode; ++n) {
             const int curLength = nextLength;
             nextLength = tree[n + 1].DadOrLen;
             if (++count < maxCount && curLength == nextLength) {
                 continue;
-            } else if (count < minCount) {
-                blTree_[curLength].FreqOrCode = static_cast<std::uint16_t>(blTree_[curLength].FreqOrCode + count);
-            } else if (curLength != 0) {
-                if (curLength != prevLength) {
-                    blTree_[curLength].FreqOrCode++;
-                }
-                blTree_[kRep3To6].FreqOrCode++;
-            } else if (count <= 10) {
-                blTree_[kRepZero3To10].FreqOrCode++;
-            } else {
-                blTree_[kRepZero11To138].FreqOrCode++;
             }
+            run(curLength, count, prevLength, minCount);
             count = 0;
             prevLength = curLength;
             if (nextLength == 0) {
@@ -644,28 +637,35 @@ private:
         }
     }
 
+    void ScanTree(TreeNode* tree, int maxCode)
+    {
+        tree[maxCode + 1].DadOrLen = 0xffff;  // guard
+        ForEachLengthRun(tree, maxCode, [this](int length, int count, int prevLength, int minCount) {
+            if (count < minCount) {
+                blTree_[length].FreqOrCode = static_cast<std::uint16_t>(blTree_[length].FreqOrCode + count);
+            } else if (length != 0) {
+                if (length != prevLength) {
+                    blTree_[length].FreqOrCode++;
+                }
+                blTree_[kRep3To6].FreqOrCode++;
+            } else if (count <= 10) {
+                blTree_[kRepZero3To10].FreqOrCode++;
+            } else {
+                blTree_[kRepZero11To138].FreqOrCode++;
+            }
+        });
+    }
+
     void SendTree(const TreeNode* tree, int maxCode)
     {
-        int prevLength = -1;
-        int nextLength = tree[0].DadOrLen;
-        int count = 0;
-        int maxCount = 7;
-        int minCount = 4;
-        if (nextLength == 0) {
-            maxCount = 138, minCount = 3;
-        }
-        for (int n = 0; n <= maxCode; ++n) {
-            const int curLength = nextLength;
-            nextLength = tree[n + 1].DadOrLen;
-            if (++count < maxCount && curLength == nextLength) {
-                continue;
-            } else if (count < minCount) {
+        ForEachLengthRun(tree, maxCode, [this](int length, int count, int prevLength, int minCount) {
+            if (count < minCount) {
                 do {
-                    bits_.Code(curLength, blTree_.data());
+                    bits_.Code(length, blTree_.data());
                 } while (--count != 0);
-            } else if (curLength != 0) {
-                if (curLength != prevLength) {
-                    bits_.Code(curLength, blTree_.data());
+            } else if (length != 0) {
+                if (length != prevLength) {
+                    bits_.Code(length, blTree_.data());
                     count--;
                 }
                 bits_.Code(kRep3To6, blTree_.data());
@@ -677,16 +677,7 @@ private:
                 bits_.Code(kRepZero11To138, blTree_.data());
                 bits_.Send(static_cast<unsigned>(count - 11), 7);
             }
-            count = 0;
-            prevLength = curLength;
-            if (nextLength == 0) {
-                maxCount = 138, minCount = 3;
-            } else if (curLength == nextLength) {
-                maxCount = 6, minCount = 3;
-            } else {
-                maxCount = 7, minCount = 4;
-            }
-        }
+        });
     }
 
     int BuildBitLengthTree()
