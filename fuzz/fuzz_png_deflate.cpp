@@ -1,6 +1,6 @@
 // Any bytes, as given or spread over a stretch longer than zlib's window: the program's own
-// stream for the icon's PNG entry must be zlib's own, byte for byte, however the data comes in
-// pieces.
+// stream for the icon's PNG entry, with its search done ahead, must be zlib's own, byte for
+// byte, however the data comes in pieces.
 #include <zlib.h>
 
 #include <algorithm>
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         data.swap(spread);
     }
     std::vector<std::uint8_t> expected = ZlibStream(data, piece);
-    std::vector<std::uint8_t> ours = facetry::DeflateLikeLibpng(data, piece);
+    std::vector<std::uint8_t> ours = facetry::DeflateLikeLibpng(data, piece, facetry::DeflateWay::SearchAhead);
     if (data.size() <= 16384 && ours.size() >= 2 && expected.size() >= 2) {
         // libpng states a smaller window for small data.
         ours.erase(ours.begin(), ours.begin() + 2);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/parallel.h"
 #include "engine/png_deflate.h"
 
 namespace facetry {
@@ -43,71 +44,77 @@ inline std::uint8_t Paeth(int a, int b, int c)
     return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c);
 }
 
-// One row in the filter `type`: `row` and the row above it (`above`, zeros for the first),
-// 4 bytes a pixel.
-void FilterRow(std::uint8_t type, const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
-               std::uint8_t* out)
+// Filters a row with the predictor `predict(a, b, c)` (a left, b above, c above left, 0 outside
+// the picture; 4 bytes a pixel) into `out`, adding up the row's cost as it goes. Stops once the
+// cost is over `least`, as libpng does: such a row is not taken, whatever its end.
+template <typename Predict>
+std::size_t FilterWith(Predict predict, const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
+                       std::uint8_t* out, std::size_t least)
 {
     constexpr std::size_t bpp = 4;
-    for (std::size_t i = 0; i < length; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = above[i];
-        const int c = i >= bpp ? above[i - bpp] : 0;
-        int predicted = 0;
-        switch (type) {
-        case kFilterSub:
-            predicted = a;
-            break;
-        case kFilterUp:
-            predicted = b;
-            break;
-        case kFilterAverage:
-            predicted = (a + b) / 2;
-            break;
-        case kFilterPaeth:
-            predicted = Paeth(a, b, c);
-            break;
-        default:
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - predict(0, above[i], 0));
+        sum += Cost(out[i]);
+    }
+    for (std::size_t i = bpp; i < length; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - predict(row[i - bpp], above[i], above[i - bpp]));
+        sum += Cost(out[i]);
+        if (sum > least) {
             break;
         }
-        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
-    }
-}
-
-std::size_t RowCost(const std::uint8_t* filtered, std::size_t length)
-{
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        sum += Cost(filtered[i]);
     }
     return sum;
 }
 
+std::size_t FilterRow(std::uint8_t type, const std::uint8_t* row, const std::uint8_t* above, std::size_t length,
+                      std::uint8_t* out, std::size_t least)
+{
+    switch (type) {
+    case kFilterSub:
+        return FilterWith([](int a, int, int) { return a; }, row, above, length, out, least);
+    case kFilterUp:
+        return FilterWith([](int, int b, int) { return b; }, row, above, length, out, least);
+    case kFilterAverage:
+        return FilterWith([](int a, int b, int) { return (a + b) / 2; }, row, above, length, out, least);
+    default:
+        return FilterWith([](int a, int b, int c) { return static_cast<int>(Paeth(a, b, c)); }, row, above, length,
+                          out, least);
+    }
+}
+
 // The rows as libpng's adaptive filtering writes them, each behind its filter byte: of the five
-// filters, the first whose row has the least cost (png_write_find_filter).
+// filters, the first whose row has the least cost (png_write_find_filter). Rows in bands over
+// the pool: each row's choice depends on its own pixels and those above alone.
 std::vector<std::uint8_t> FilterRows(std::span<const std::uint8_t> rgba, std::uint32_t side)
 {
+    constexpr std::uint32_t kRowsPerBand = 16;
     const std::size_t stride = std::size_t{side} * 4;
     std::vector<std::uint8_t> filtered((stride + 1) * side);
     const std::vector<std::uint8_t> zeros(stride, 0);
-    std::vector<std::uint8_t> trial(stride);
-    for (std::uint32_t y = 0; y < side; ++y) {
-        const std::uint8_t* row = rgba.data() + y * stride;
-        const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
-        std::uint8_t* out = filtered.data() + y * (stride + 1);
-        out[0] = kFilterNone;
-        std::memcpy(out + 1, row, stride);
-        std::size_t least = RowCost(row, stride);
-        for (const std::uint8_t type : {kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth}) {
-            FilterRow(type, row, above, stride, trial.data());
-            const std::size_t cost = RowCost(trial.data(), stride);
-            if (cost < least) {
-                least = cost;
-                out[0] = type;
-                std::memcpy(out + 1, trial.data(), stride);
+    ParallelFor((side + kRowsPerBand - 1) / kRowsPerBand, [&](std::size_t band) {
+        std::vector<std::uint8_t> trial(stride);
+        const std::uint32_t end = std::min<std::uint32_t>(side, static_cast<std::uint32_t>(band + 1) * kRowsPerBand);
+        for (auto y = static_cast<std::uint32_t>(band) * kRowsPerBand; y < end; ++y) {
+            const std::uint8_t* row = rgba.data() + y * stride;
+            const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
+            std::uint8_t* out = filtered.data() + y * (stride + 1);
+            out[0] = kFilterNone;
+            std::memcpy(out + 1, row, stride);
+            std::size_t least = 0;
+            for (std::size_t i = 0; i < stride; ++i) {
+                least += Cost(row[i]);
+            }
+            for (const std::uint8_t type : {kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth}) {
+                const std::size_t cost = FilterRow(type, row, above, stride, trial.data(), least);
+                if (cost < least) {
+                    least = cost;
+                    out[0] = type;
+                    std::memcpy(out + 1, trial.data(), stride);
+                }
             }
         }
-    }
+    });
     return filtered;
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "engine/parallel.h"
@@ -63,20 +66,38 @@ struct Candidate {
 
 constexpr int kShortestKept = kFilteredDropsUpTo + 1;
 constexpr std::size_t kPositionsPerTask = 16384;
-constexpr unsigned kLongHashBits = 16;
-constexpr std::uint16_t kNotLooked = 0xffff;
+constexpr unsigned kLongHashBits = 15;
+constexpr std::uint8_t kNotLooked = 0xff;  // more than a position's candidates can be (6 to 258 bytes)
 
+// Per position, as small as it goes: a conversion's first touch of a page costs more than
+// what is in it. Distances back are 0 where there is no such position within kMaxDistance
+// (or it is position 0, zlib's NIL).
 struct MatchTable {
     std::span<const std::uint8_t> Data;
-    std::size_t Hashed = 0;             // positions with 3 bytes: zlib's hash chains
-    std::size_t LongHashed = 0;         // positions with 6 bytes: the long chains
-    std::vector<std::int32_t> Head;     // the nearest earlier position with zlib's same hash, or -1
-    std::vector<std::uint32_t> Ordinal; // how many earlier positions have zlib's same hash
-    std::vector<std::int32_t> LongPrev; // the nearest earlier position with the same long hash, or -1
-    std::vector<std::uint32_t> First;   // the position's first candidate in its task's list
-    std::vector<std::uint16_t> Count;   // kNotLooked where the parse ahead did not stop
-    std::vector<std::vector<Candidate>> Lists;  // one a task
+    std::size_t Hashed = 0;                     // positions with 3 bytes: zlib's hash chains
+    std::size_t LongHashed = 0;                 // positions with 6 bytes: the long chains
+    std::unique_ptr<std::uint16_t[]> HeadDistance;  // to the nearest earlier position with zlib's same hash
+    std::unique_ptr<std::uint16_t[]> Ordinal;       // how many earlier positions have zlib's same hash,
+                                                    // modulo 2^16 (more than a window holds)
+    std::unique_ptr<std::uint16_t[]> LongPrevDistance;  // to the nearest earlier one with the same long hash
+    std::unique_ptr<std::uint8_t[]> Count;          // kNotLooked where the parse ahead did not stop
+    std::vector<std::vector<Candidate>> Lists;  // one a task, its positions' candidates in order
 };
+
+// Back `distance` from p, or -1 for none.
+inline std::int64_t Back(std::size_t p, std::uint16_t distance)
+{
+    return distance == 0 ? -1 : static_cast<std::int64_t>(p) - distance;
+}
+
+// A distance back from p to an earlier position for the table, 0 for none.
+inline std::uint16_t DistanceBack(std::size_t p, std::int64_t earlier)
+{
+    if (earlier <= 0 || static_cast<std::int64_t>(p) - earlier > static_cast<std::int64_t>(kMaxDistance)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(static_cast<std::int64_t>(p) - earlier);
+}
 
 // The number of leading bytes `a` and `b` share, up to `cap`; `b` is the later one and has at
 // least `cap` bytes.
@@ -116,46 +137,27 @@ void LookBack(const MatchTable& table, std::size_t p, std::vector<Candidate>& li
     const int cap = static_cast<int>(std::min<std::size_t>(kMaxMatch, table.Data.size() - p));
     int best = kShortestKept - 1;
     // Position 0 is zlib's empty chain end (NIL): it is never matched.
-    for (std::int32_t candidate = table.LongPrev[p]; candidate > 0 && p - candidate <= kMaxDistance;
-         candidate = table.LongPrev[static_cast<std::size_t>(candidate)]) {
+    for (std::int64_t candidate = Back(p, table.LongPrevDistance[p]); candidate > 0 && p - candidate <= kMaxDistance;
+         candidate = Back(static_cast<std::size_t>(candidate), table.LongPrevDistance[static_cast<std::size_t>(candidate)])) {
         const std::uint8_t* earlier = d + candidate;
         if (std::memcmp(earlier, d + p, kShortestKept) != 0) {
             continue;  // other 6 bytes of the same long hash
         }
-        const std::uint32_t index = table.Ordinal[p] - table.Ordinal[static_cast<std::size_t>(candidate)] - 1;
-        if (index >= static_cast<std::uint32_t>(kMaxChain)) {
+        const auto index =
+            static_cast<std::uint16_t>(table.Ordinal[p] - table.Ordinal[static_cast<std::size_t>(candidate)] - 1);
+        if (index >= kMaxChain) {
             break;
         }
         if (earlier[best] == d[p + best]) {
             const int length = CommonLength(earlier, d + p, cap);
             if (length > best) {
-                list.push_back({static_cast<std::uint32_t>(candidate), static_cast<std::uint16_t>(index),
-                                static_cast<std::uint16_t>(length)});
+                list.push_back({static_cast<std::uint32_t>(candidate), index, static_cast<std::uint16_t>(length)});
                 best = length;
                 if (length >= kNiceLength || length == cap) {
                     break;
                 }
             }
         }
-    }
-}
-
-// The long chains of one task's positions; the window before them is hashed again to link them
-// to it.
-void LinkLongChains(MatchTable& table, std::size_t task)
-{
-    thread_local std::vector<std::int32_t> head;
-    head.assign(std::size_t{1} << kLongHashBits, -1);
-    const std::uint8_t* d = table.Data.data();
-    const std::size_t start = task * kPositionsPerTask;
-    const std::size_t end = std::min(table.LongHashed, start + kPositionsPerTask);
-    for (std::size_t q = start > kWindow ? start - kWindow : 0; q < std::min(start, table.LongHashed); ++q) {
-        head[LongHashAt(d + q)] = static_cast<std::int32_t>(q);
-    }
-    for (std::size_t p = start; p < end; ++p) {
-        const std::uint32_t hash = LongHashAt(d + p);
-        table.LongPrev[p] = head[hash];
-        head[hash] = static_cast<std::int32_t>(p);
     }
 }
 
@@ -172,8 +174,7 @@ void ParseAhead(MatchTable& table, std::size_t task)
         if (prevLength < kMaxLazy) {
             const std::size_t first = list.size();
             LookBack(table, p, list);
-            table.First[p] = static_cast<std::uint32_t>(first);
-            table.Count[p] = static_cast<std::uint16_t>(list.size() - first);
+            table.Count[p] = static_cast<std::uint8_t>(list.size() - first);
             const int chain = prevLength >= kGoodLength ? kMaxChain / 4 : kMaxChain;
             for (std::size_t i = first; i < list.size() && list[i].ChainIndex < chain; ++i) {
                 if (list[i].Length > std::max(matchLength, prevLength)) {
@@ -193,30 +194,56 @@ void ParseAhead(MatchTable& table, std::size_t task)
     }
 }
 
+// One task's part of the tables that need no order: the long chains (the window before the
+// task hashed again to link its positions to it), and where the parse ahead has not looked yet.
+// The tables' pages are first touched here, on every thread at once.
+void LinkLongChains(MatchTable& table, std::size_t task)
+{
+    thread_local std::vector<std::int32_t> longLast;
+    longLast.assign(std::size_t{1} << kLongHashBits, -1);
+    const std::uint8_t* d = table.Data.data();
+    const std::size_t start = task * kPositionsPerTask;
+    const std::size_t end = std::min(table.Hashed, start + kPositionsPerTask);
+    std::fill(table.Count.get() + start, table.Count.get() + end, kNotLooked);
+    std::fill(table.HeadDistance.get() + start, table.HeadDistance.get() + end, std::uint16_t{0});
+    std::fill(table.Ordinal.get() + start, table.Ordinal.get() + end, std::uint16_t{0});
+    const std::size_t longEnd = std::min(table.LongHashed, end);
+    for (std::size_t q = start > kWindow ? start - kWindow : 0; q < std::min(start, table.LongHashed); ++q) {
+        longLast[LongHashAt(d + q)] = static_cast<std::int32_t>(q);
+    }
+    for (std::size_t p = start; p < longEnd; ++p) {
+        const std::uint32_t longHash = LongHashAt(d + p);
+        table.LongPrevDistance[p] = DistanceBack(p, longLast[longHash]);
+        longLast[longHash] = static_cast<std::int32_t>(p);
+    }
+}
+
 MatchTable FindCandidates(std::span<const std::uint8_t> data)
 {
     MatchTable table;
     table.Data = data;
     table.Hashed = data.size() >= kMinMatch ? data.size() - (kMinMatch - 1) : 0;
     table.LongHashed = data.size() >= kShortestKept ? data.size() - (kShortestKept - 1) : 0;
-    table.Head.resize(table.Hashed);
-    table.Ordinal.resize(table.Hashed);
-    table.LongPrev.resize(table.LongHashed);
-    table.First.resize(table.Hashed);
-    table.Count.assign(table.Hashed, kNotLooked);
-    {
-        std::vector<std::int32_t> last(kHashSize, -1);
-        std::vector<std::uint32_t> seen(kHashSize, 0);
-        for (std::size_t p = 0; p < table.Hashed; ++p) {
-            const std::uint32_t hash = HashAt(data.data() + p);
-            table.Head[p] = last[hash];
-            last[hash] = static_cast<std::int32_t>(p);
-            table.Ordinal[p] = seen[hash]++;
-        }
-    }
+    // Left unwritten here: the tasks write them first.
+    table.HeadDistance.reset(new std::uint16_t[table.Hashed]);
+    table.Ordinal.reset(new std::uint16_t[table.Hashed]);
+    table.LongPrevDistance.reset(new std::uint16_t[table.LongHashed]);
+    table.Count.reset(new std::uint8_t[table.Hashed]);
     const std::size_t tasks = (table.Hashed + kPositionsPerTask - 1) / kPositionsPerTask;
     table.Lists.resize(tasks);
     ParallelFor(tasks, [&](std::size_t task) { LinkLongChains(table, task); });
+    // zlib's chains, which must be counted along in order.
+    thread_local std::vector<std::int32_t> last;
+    thread_local std::vector<std::uint16_t> seen;
+    last.assign(kHashSize, -1);
+    seen.assign(kHashSize, 0);
+    const std::uint8_t* d = data.data();
+    for (std::size_t p = 0; p < table.Hashed; ++p) {
+        const std::uint32_t hash = HashAt(d + p);
+        table.HeadDistance[p] = DistanceBack(p, last[hash]);
+        last[hash] = static_cast<std::int32_t>(p);
+        table.Ordinal[p] = seen[hash]++;
+    }
     ParallelFor(tasks, [&](std::size_t task) { ParseAhead(table, task); });
     return table;
 }
@@ -795,7 +822,7 @@ public:
             }
             std::int64_t hashHead = 0;  // NIL
             if (lookahead_ >= static_cast<std::size_t>(kMinMatch)) {
-                hashHead = WindowPosition(table_.Head[strstart_]);
+                hashHead = WindowPosition(Back(strstart_, table_.HeadDistance[strstart_]));
             }
             prevLength_ = matchLength_;
             prevMatch_ = matchStart_;
@@ -878,7 +905,7 @@ private:
         std::span<const Candidate> candidates;
         if (table_.Count[strstart_] != kNotLooked) {
             candidates = std::span(table_.Lists[strstart_ / kPositionsPerTask])
-                             .subspan(table_.First[strstart_], table_.Count[strstart_]);
+                             .subspan(FirstCandidate(strstart_), table_.Count[strstart_]);
         } else {
             looked_.clear();
             LookBack(table_, strstart_, looked_);
@@ -900,6 +927,24 @@ private:
         return static_cast<std::size_t>(best) <= lookahead_ ? best : static_cast<int>(lookahead_);
     }
 
+    // Where position p's candidates begin in its task's list: past those of every position
+    // before it in the task that the parse ahead looked back from. Asked in rising order.
+    std::size_t FirstCandidate(std::size_t p)
+    {
+        const std::size_t task = p / kPositionsPerTask;
+        if (task != cursorTask_) {
+            cursorTask_ = task;
+            cursorPosition_ = task * kPositionsPerTask;
+            cursorIndex_ = 0;
+        }
+        for (; cursorPosition_ < p; ++cursorPosition_) {
+            if (table_.Count[cursorPosition_] != kNotLooked) {
+                cursorIndex_ += table_.Count[cursorPosition_];
+            }
+        }
+        return cursorIndex_;
+    }
+
     void FlushBlock(bool last)  // FLUSH_BLOCK_ONLY
     {
         const bool inWindow = blockStart_ >= base_;
@@ -910,6 +955,9 @@ private:
     std::span<const std::uint8_t> data_;
     const MatchTable& table_;
     std::vector<Candidate> looked_;  // where the parse ahead did not stop
+    std::size_t cursorTask_ = SIZE_MAX;
+    std::size_t cursorPosition_ = 0;
+    std::size_t cursorIndex_ = 0;
     BlockWriter blocks_;
     std::size_t available_ = 0;  // given, not yet in the window
     std::size_t strstart_ = 0;
@@ -960,11 +1008,11 @@ std::array<std::uint8_t, 2> StreamHeader(std::size_t dataSize)
 
 }  // namespace
 
-std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, std::size_t piece)
+namespace {
+
+// The stream by the parse with the search done ahead on the pool.
+std::vector<std::uint8_t> DeflateAhead(std::span<const std::uint8_t> data, std::size_t piece)
 {
-    if (piece == 0) {
-        throw std::invalid_argument("DeflateLikeLibpng: the pieces are empty");
-    }
     const MatchTable table = FindCandidates(data);
     std::vector<std::uint8_t> out;
     out.reserve(data.size() / 2 + 64);
@@ -979,12 +1027,65 @@ std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, 
         }
         deflate.Run(true);
     }
-    const uLong adler = adler32_z(adler32(0L, Z_NULL, 0), data.data(), data.size());
+    const uLong adler = adler32(adler32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
     out.push_back(static_cast<std::uint8_t>(adler >> 24));
     out.push_back(static_cast<std::uint8_t>(adler >> 16));
     out.push_back(static_cast<std::uint8_t>(adler >> 8));
     out.push_back(static_cast<std::uint8_t>(adler));
     return out;
+}
+
+// The stream by zlib itself, on one thread; the header as libpng leaves it.
+std::vector<std::uint8_t> DeflateWithZlib(std::span<const std::uint8_t> data, std::size_t piece)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 7, Z_DEFLATED, 15, 9, Z_FILTERED) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = Z_OK;
+    for (std::size_t given = 0; given < data.size() && result == Z_OK; given += piece) {
+        stream.next_in = const_cast<Bytef*>(data.data() + given);
+        stream.avail_in = static_cast<uInt>(std::min(piece, data.size() - given));
+        result = deflate(&stream, Z_NO_FLUSH);
+    }
+    if (result == Z_OK) {
+        result = deflate(&stream, Z_FINISH);
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("The 256 px frame could not be compressed.");
+    }
+    const std::array<std::uint8_t, 2> header = StreamHeader(data.size());
+    out[0] = header[0];
+    out[1] = header[1];
+    return out;
+}
+
+// Whether zlib alone is quick on the data: nearly all of it zeros, as the rows of flat artwork
+// become once filtered. zlib then takes long matches and hardly ever searches (a 256 px logo in
+// a millisecond or two), while grainy rows keep it searching for tens of milliseconds.
+bool QuickForZlib(std::span<const std::uint8_t> data)
+{
+    constexpr std::size_t kZeroShareTenths = 9;
+    const auto zeros = static_cast<std::size_t>(std::count(data.begin(), data.end(), std::uint8_t{0}));
+    return zeros * 10 >= data.size() * kZeroShareTenths;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, std::size_t piece, DeflateWay way)
+{
+    if (piece == 0) {
+        throw std::invalid_argument("DeflateLikeLibpng: the pieces are empty");
+    }
+    if (way == DeflateWay::Quickest) {
+        way = QuickForZlib(data) ? DeflateWay::Zlib : DeflateWay::SearchAhead;
+    }
+    return way == DeflateWay::Zlib ? DeflateWithZlib(data, piece) : DeflateAhead(data, piece);
 }
 
 }  // namespace facetry

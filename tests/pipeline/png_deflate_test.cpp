@@ -127,14 +127,18 @@ TEST(PngDeflate, MakesZlibsStreamForEveryKindOfDataAndPiece)
             }
             SCOPED_TRACE(c.name + ", pieces of " + std::to_string(piece));
             std::vector<std::uint8_t> expected = ZlibStream(c.data, piece);
-            std::vector<std::uint8_t> ours = DeflateLikeLibpng(c.data, piece);
-            ASSERT_EQ(ours.size(), expected.size());
             if (c.data.size() <= 16384) {
                 // libpng states a smaller window for small data; the entry's test covers that.
-                ours.erase(ours.begin(), ours.begin() + 2);
                 expected.erase(expected.begin(), expected.begin() + 2);
             }
-            EXPECT_TRUE(ours == expected);
+            for (const DeflateWay way : {DeflateWay::SearchAhead, DeflateWay::Zlib}) {
+                std::vector<std::uint8_t> ours = DeflateLikeLibpng(c.data, piece, way);
+                if (c.data.size() <= 16384) {
+                    ours.erase(ours.begin(), ours.begin() + 2);
+                }
+                ASSERT_EQ(ours.size(), expected.size()) << (way == DeflateWay::Zlib ? "zlib" : "ahead");
+                EXPECT_TRUE(ours == expected) << (way == DeflateWay::Zlib ? "zlib" : "ahead");
+            }
         }
     }
 }
@@ -142,10 +146,10 @@ TEST(PngDeflate, MakesZlibsStreamForEveryKindOfDataAndPiece)
 TEST(PngDeflate, TheSameStreamOnOneThreadAsOnMany)
 {
     const std::vector<std::uint8_t> data = Phrases(200000, 11);
-    const std::vector<std::uint8_t> many = DeflateLikeLibpng(data, 1025);
+    const std::vector<std::uint8_t> many = DeflateLikeLibpng(data, 1025, DeflateWay::SearchAhead);
     const std::size_t limit = ParallelThreadLimit();
     SetParallelThreadLimit(1);
-    const std::vector<std::uint8_t> one = DeflateLikeLibpng(data, 1025);
+    const std::vector<std::uint8_t> one = DeflateLikeLibpng(data, 1025, DeflateWay::SearchAhead);
     SetParallelThreadLimit(limit);
     EXPECT_TRUE(many == one);
 }

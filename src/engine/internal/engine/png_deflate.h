@@ -19,9 +19,17 @@
 
 namespace facetry {
 
+// How the stream is made; the bytes are the same either way.
+enum class DeflateWay {
+    Quickest,     // zlib alone for data it is quick on (flat artwork), else SearchAhead
+    Zlib,         // zlib itself, on one thread
+    SearchAhead,  // the search done ahead on the pool, the parse after it
+};
+
 // The zlib stream (header, deflate blocks, Adler-32) of `data`, given to the compressor in
 // pieces of `piece` bytes (the last one shorter) without flushing, then finished, with the header
 // libpng writes for it (a data of 16 KiB or less states a smaller window). `piece` is more than 0.
-std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, std::size_t piece);
+std::vector<std::uint8_t> DeflateLikeLibpng(std::span<const std::uint8_t> data, std::size_t piece,
+                                            DeflateWay way = DeflateWay::Quickest);
 
 }  // namespace facetry
