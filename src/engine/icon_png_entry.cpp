@@ -12,6 +12,7 @@
 
 #include "engine/parallel.h"
 #include "engine/png_deflate.h"
+#include "engine/source_oklab_image.h"
 
 namespace facetry {
 
@@ -86,11 +87,11 @@ std::size_t FilterRow(std::uint8_t type, const std::uint8_t* row, const std::uin
 // The rows as libpng's adaptive filtering writes them, each behind its filter byte: of the five
 // filters, the first whose row has the least cost (png_write_find_filter). Rows in bands over
 // the pool: each row's choice depends on its own pixels and those above alone.
-std::vector<std::uint8_t> FilterRows(std::span<const std::uint8_t> rgba, std::uint32_t side)
+UninitializedVector<std::uint8_t> FilterRows(std::span<const std::uint8_t> rgba, std::uint32_t side)
 {
     constexpr std::uint32_t kRowsPerBand = 16;
     const std::size_t stride = std::size_t{side} * 4;
-    std::vector<std::uint8_t> filtered((stride + 1) * side);
+    UninitializedVector<std::uint8_t> filtered((stride + 1) * side);  // every byte written below
     const std::vector<std::uint8_t> zeros(stride, 0);
     ParallelFor((side + kRowsPerBand - 1) / kRowsPerBand, [&](std::size_t band) {
         std::vector<std::uint8_t> trial(stride);
@@ -162,7 +163,7 @@ std::vector<std::uint8_t> EncodeIconPngEntry(std::span<const std::uint8_t> rgba,
     if (side == 0 || rgba.size() != stride * side) {
         throw std::invalid_argument("EncodeIconPngEntry: the pixels do not make a square of that side");
     }
-    const std::vector<std::uint8_t> filtered = FilterRows(rgba, side);
+    const UninitializedVector<std::uint8_t> filtered = FilterRows(rgba, side);
     const std::vector<std::uint8_t> stream = DeflateLikeLibpng(filtered, stride + 1);
 
     constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

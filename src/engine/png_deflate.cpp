@@ -16,6 +16,7 @@
 
 #include "engine/deflate_blocks.h"
 #include "engine/parallel.h"
+#include "engine/source_oklab_image.h"
 
 namespace facetry {
 
@@ -497,9 +498,10 @@ std::vector<std::uint8_t> DeflateWithZlib(std::span<const std::uint8_t> data, st
     if (deflateInit2(&stream, 7, Z_DEFLATED, 15, 9, Z_FILTERED) != Z_OK) {
         throw std::bad_alloc();
     }
-    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
+    // Room for the whole stream, left unwritten: zlib fills what it uses.
+    UninitializedVector<std::uint8_t> room(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_out = room.data();
+    stream.avail_out = static_cast<uInt>(room.size());
     int result = Z_OK;
     for (std::size_t given = 0; given < data.size() && result == Z_OK; given += piece) {
         stream.next_in = const_cast<Bytef*>(data.data() + given);
@@ -509,7 +511,7 @@ std::vector<std::uint8_t> DeflateWithZlib(std::span<const std::uint8_t> data, st
     if (result == Z_OK) {
         result = deflate(&stream, Z_FINISH);
     }
-    out.resize(stream.total_out);
+    std::vector<std::uint8_t> out(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(stream.total_out));
     deflateEnd(&stream);
     if (result != Z_STREAM_END) {
         throw std::runtime_error("The 256 px frame could not be compressed.");
