@@ -68,6 +68,8 @@ struct Candidate {
 
 constexpr int kShortestKept = kFilteredDropsUpTo + 1;
 constexpr std::size_t kPositionsPerTask = 16384;
+// The long chains' parts are larger: each hashes the window before it again.
+constexpr std::size_t kPositionsPerLinkTask = 65536;
 constexpr unsigned kLongHashBits = 15;
 constexpr std::uint8_t kNotLooked = 0xff;  // more than a position's candidates can be (6 to 258 bytes)
 
@@ -204,8 +206,8 @@ void LinkLongChains(MatchTable& table, std::size_t task)
     thread_local std::vector<std::int32_t> longLast;
     longLast.assign(std::size_t{1} << kLongHashBits, -1);
     const std::uint8_t* d = table.Data.data();
-    const std::size_t start = task * kPositionsPerTask;
-    const std::size_t end = std::min(table.Hashed, start + kPositionsPerTask);
+    const std::size_t start = task * kPositionsPerLinkTask;
+    const std::size_t end = std::min(table.Hashed, start + kPositionsPerLinkTask);
     std::fill(table.Count.get() + start, table.Count.get() + end, kNotLooked);
     std::fill(table.HeadDistance.get() + start, table.HeadDistance.get() + end, std::uint16_t{0});
     std::fill(table.Ordinal.get() + start, table.Ordinal.get() + end, std::uint16_t{0});
@@ -233,7 +235,8 @@ MatchTable FindCandidates(std::span<const std::uint8_t> data)
     table.Count.reset(new std::uint8_t[table.Hashed]);
     const std::size_t tasks = (table.Hashed + kPositionsPerTask - 1) / kPositionsPerTask;
     table.Lists.resize(tasks);
-    ParallelFor(tasks, [&](std::size_t task) { LinkLongChains(table, task); });
+    ParallelFor((table.Hashed + kPositionsPerLinkTask - 1) / kPositionsPerLinkTask,
+                [&](std::size_t task) { LinkLongChains(table, task); });
     // zlib's chains, which must be counted along in order.
     thread_local std::vector<std::int32_t> last;
     thread_local std::vector<std::uint16_t> seen;
@@ -522,12 +525,14 @@ std::vector<std::uint8_t> DeflateWithZlib(std::span<const std::uint8_t> data, st
     return out;
 }
 
-// Whether zlib alone is quick on the data: nearly all of it zeros, as the rows of flat artwork
-// become once filtered. zlib then takes long matches and hardly ever searches (a 256 px logo in
-// a millisecond or two), while grainy rows keep it searching for tens of milliseconds.
+// Whether zlib alone is quick on the data: mostly zeros, as the rows of flat artwork become once
+// filtered. zlib then takes long matches and seldom searches: measured, a 256 px logo (97 %
+// zeros) in 1.5 ms, smooth artwork with a little grain (90 %) in 3 ms, while grainy frames (35 to
+// 55 %) keep it searching for 20 to 45 ms. Below the mark the search done ahead is quicker, and
+// above it zlib alone also takes less processor time, which a batch's other pictures use.
 bool QuickForZlib(std::span<const std::uint8_t> data)
 {
-    constexpr std::size_t kZeroShareTenths = 9;
+    constexpr std::size_t kZeroShareTenths = 8;
     const auto zeros = static_cast<std::size_t>(std::count(data.begin(), data.end(), std::uint8_t{0}));
     return zeros * 10 >= data.size() * kZeroShareTenths;
 }
