@@ -76,9 +76,4 @@ void AbandonImageLibraryWork()
     }
 }
 
-bool ImageLibraryWorkAbandoned() noexcept
-{
-    return abandoned;
-}
-
 }  // namespace facetry

@@ -185,9 +185,6 @@ void ParseAhead(MatchTable& table, std::size_t task)
                     matchLength = list[i].Length;
                 }
             }
-            if (matchLength <= prevLength) {
-                matchLength = kMinMatch - 1;
-            }
         }
         if (prevLength >= kMinMatch && matchLength <= prevLength) {
             p += static_cast<std::size_t>(prevLength - 1);
